@@ -1,0 +1,82 @@
+#pragma once
+
+// The file operations the kit needs, over POSIX and std::filesystem. Failures throw FileError,
+// whose `what()` names the operation, the path and the system's reason. Every function may run
+// on any thread; none keeps state.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/foundation/Date.h"
+
+namespace platform {
+
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& description, std::error_code code)
+        : std::runtime_error(description), code_(code) {}
+    const std::error_code& code() const noexcept { return code_; }
+
+private:
+    std::error_code code_;
+};
+
+// Files larger than this are refused by default: no file the kit reads comes near it.
+inline constexpr std::uintmax_t defaultReadLimit = 256u * 1024u * 1024u;
+
+// The whole content of the regular file at `path`. Throws when it cannot be read, is not a
+// regular file, or is larger than `maxBytes` (std::errc::file_too_large).
+std::string readFile(const std::filesystem::path& path, std::uintmax_t maxBytes = defaultReadLimit);
+
+// Replaces the file at `path` with `contents` so that readers see either the old file or the
+// new one whole: the bytes go to a temporary file in the same folder, are flushed to disk, and
+// the temporary is renamed over `path`. On failure the old file is untouched, no temporary is
+// left behind, and FileError is thrown. The folder must exist; the new file is 0644 under the
+// umask, or `mode` when given.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         std::optional<std::filesystem::perms> mode = std::nullopt);
+
+// Moves the file at `from` to `to` (same file system), replacing a file already at `to`.
+// Throws when `from` is missing or `to` is a directory.
+void moveFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes the file or symbolic link at `path` (a link itself, never its target). Refuses a
+// directory (std::errc::is_a_directory); throws when nothing is there.
+void removeFile(const std::filesystem::path& path);
+
+// Removes the directory at `path` together with the files and links directly inside it. It
+// never descends: a subdirectory inside stays, and then the directory stays too and the call
+// throws after removing what it could. Throws when `path` is not a directory.
+void removeDirectoryAndFiles(const std::filesystem::path& path);
+
+// Creates `path` and any missing parent folders; an existing directory is no failure.
+void createDirectories(const std::filesystem::path& path,
+                       std::optional<std::filesystem::perms> mode = std::nullopt);
+
+// Whether anything (a symbolic link counts as its target) exists at `path`; never throws.
+bool fileExists(const std::filesystem::path& path);
+bool isDirectory(const std::filesystem::path& path);
+
+struct DirectoryEntry {
+    std::filesystem::path path;
+    // Only for regular files.
+    std::optional<std::uintmax_t> size;
+    std::optional<Date> modificationDate;
+};
+
+// The entries directly inside `directory`, hidden ones included, in the order the file system
+// lists them, each with its size and modification time where they can be read (links are not
+// followed). Throws when the directory cannot be listed.
+std::vector<DirectoryEntry> listDirectory(const std::filesystem::path& directory);
+
+// The modification time of the file at `path`; throws when it cannot be read or set.
+Date modificationDate(const std::filesystem::path& path);
+void setModificationDate(const std::filesystem::path& path, Date date);
+
+}  // namespace platform
