@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -200,7 +201,12 @@ void Writer::number(double value) {
     if (!std::isfinite(value)) throw EncodingError("cannot encode a non-finite number in JSON");
     separate();
     char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    // Shortest form can be a long run of digits (2^70 is "1180591620717411303424"); readers
+    // that take digit runs as integers reject those beyond 64 bits, so such values go out in
+    // exponent form.
+    if (std::abs(value) >= 0x1p63 && std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end)
+        end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific).ptr;
     out_.append(digits, end);
     needsComma_ = true;
 }
