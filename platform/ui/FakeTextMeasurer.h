@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/ui/TextMeasurer.h"
+
+namespace platform::ui {
+
+// Deterministic metrics for layout tests: each grapheme advances 0.6 em (CJK ideographs, kana,
+// hangul and full-width forms 1 em) plus the run's tracking; lines are 1.2 em of the largest font
+// on them, the baseline 0.9 em below a line's top. Wraps after spaces and around CJK characters,
+// breaks an over-long word by grapheme, and ends a cut last line with "…" (0.6 em).
+class FakeTextMeasurer : public TextMeasurer {
+public:
+  TextMetrics measure(const TextRequest& request) override;
+
+  static constexpr double advanceEm = 0.6;
+  static constexpr double wideAdvanceEm = 1.0;
+  static constexpr double lineHeightEm = 1.2;
+  static constexpr double baselineEm = 0.9;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "platform/ui/DisplayNode.h"
+
+typedef struct _cairo cairo_t;
+
+namespace platform::ui {
+
+// Draws a laid-out tree with Cairo; text through the shared PangoTextMeasurer, so lay out with it.
+void draw(const LayoutResult& result, cairo_t* cr);
+
+// Write the tree as a PNG of size * scale pixels (the host uses scale 2), or as an SVG in points.
+// Throw std::runtime_error with a description when the file cannot be written.
+void renderPNG(const LayoutResult& result, const std::filesystem::path& file, double scale = 2);
+void renderSVG(const LayoutResult& result, const std::filesystem::path& file);
+
+// Pixels of a render held in memory, straight (not premultiplied) RGBA 0...255.
+struct Bitmap {
+  struct Pixel {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Pixel&) const = default;
+  };
+  int width = 0;
+  int height = 0;
+  std::vector<Pixel> pixels;
+  // The pixel covering the point (x, y) in points at the bitmap's scale.
+  Pixel at(double x, double y) const;
+  double scale = 1;
+};
+Bitmap renderBitmap(const LayoutResult& result, double scale = 2);
+// Reads a PNG file back (for tests and tools).
+Bitmap readPNG(const std::filesystem::path& file, double scale = 1);
+
+}  // namespace platform::ui
