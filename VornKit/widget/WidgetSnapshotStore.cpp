@@ -1,0 +1,72 @@
+#include "VornKit/widget/WidgetSnapshotStore.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/foundation/AppGroup.h"
+#include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr auto kDateForm = platform::json::DateForm::secondsSince2001;
+
+constexpr std::string_view kReadFailed = "[WidgetSnapshotStore] 读取/解码失败: ";
+constexpr std::string_view kWriteFailed = "[WidgetSnapshotStore] 写入失败: ";
+constexpr std::string_view kNoContainerHead = "[WidgetSnapshotStore] App Group 容器不可用（";
+constexpr std::string_view kNoContainerTail = "）—— 快照未写入，检查 entitlement。";
+
+void report(std::string_view head, std::string_view description) {
+  std::string line(head);
+  line += description;
+  platform::diagnostic(line);
+}
+
+}  // namespace
+
+WidgetSnapshotStore::WidgetSnapshotStore(std::string_view appGroupID) : appGroupID_(appGroupID) {}
+
+std::optional<std::filesystem::path> WidgetSnapshotStore::fileURL() const {
+  auto container = platform::containerForAppGroup(appGroupID_);
+  if (!container) return std::nullopt;
+  return *container / fileName;
+}
+
+std::optional<WidgetSnapshot> WidgetSnapshotStore::read() const {
+  try {
+    const auto url = fileURL();
+    if (!url || !platform::fileExists(*url)) return std::nullopt;
+    const std::string bytes = platform::readFile(*url, maxFileSize);
+    return platform::json::decode<WidgetSnapshot>(bytes, kDateForm);
+  } catch (const std::exception& error) {
+    report(kReadFailed, error.what());
+  } catch (...) {
+    report(kReadFailed, "unknown error");
+  }
+  return std::nullopt;
+}
+
+bool WidgetSnapshotStore::write(const WidgetSnapshot& snapshot) const {
+  try {
+    const auto url = fileURL();
+    if (!url) {
+      std::string line(kNoContainerHead);
+      line += appGroupID_;
+      line += kNoContainerTail;
+      platform::diagnostic(line);
+      return false;
+    }
+    platform::writeFileAtomically(*url, platform::json::encode(snapshot, kDateForm));
+    return true;
+  } catch (const std::exception& error) {
+    report(kWriteFailed, error.what());
+  } catch (...) {
+    report(kWriteFailed, "unknown error");
+  }
+  return false;
+}
+
+}  // namespace vorn
