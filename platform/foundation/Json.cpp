@@ -240,6 +240,19 @@ void Writer::string(std::string_view text) {
     needsComma_ = true;
 }
 
+namespace {
+thread_local std::string outputBuffer;
+}
+
+std::string detail::borrowBuffer() noexcept {
+    return std::move(outputBuffer);
+}
+
+void detail::returnBuffer(std::string buffer) noexcept {
+    // A nested encode may hand back a smaller buffer after the outer one; keep the larger.
+    if (buffer.capacity() > outputBuffer.capacity()) outputBuffer = std::move(buffer);
+}
+
 // ---- Dates and identifiers ------------------------------------------------------------------
 
 Date Coding<Date>::decode(const Value& v) {

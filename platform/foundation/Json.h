@@ -212,6 +212,10 @@ namespace detail {
 [[noreturn]] void failNull(const Value& value);
 [[noreturn]] void failIntegerRange(const Value& value);
 void parse(std::string_view json, DateForm form, void (*callback)(void*, const Value&), void* context);
+// The calling thread's output buffer: growing a large text step by step costs far more than
+// writing it, so encodes reuse one buffer and hand out an exact-size copy.
+std::string borrowBuffer() noexcept;
+void returnBuffer(std::string buffer) noexcept;
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -312,9 +316,11 @@ T decode(std::string_view json, DateForm form) {
 
 template <class T>
 std::string encode(const T& value, DateForm form) {
-    Writer writer(form);
+    Writer writer(form, detail::borrowBuffer());
     writer.value(value);
-    return writer.take();
+    std::string result(writer.text());
+    detail::returnBuffer(writer.take());
+    return result;
 }
 
 }  // namespace platform::json

@@ -369,11 +369,15 @@ TEST(Json, DatesInBothForms) {
     EXPECT_EQ(encode(Date{-3}, seconds), "-3");
 }
 
-// A decoder that decodes another text while the outer document is still being read must not
+// A record that decodes or encodes another text while the outer one is under way must not
 // disturb the outer one.
 struct Wrapper {
     std::string inner;
     std::string after;
+    void toJSON(Writer& w) const {
+        w.field("json", encode(inner, iso));
+        w.field("after", after);
+    }
     static Wrapper fromJSON(const Object& o) {
         const auto source = o.required<std::string>("json");
         const auto inner = decode<std::string>(source, iso);
@@ -381,10 +385,11 @@ struct Wrapper {
     }
 };
 
-TEST(Json, NestedDecodeKeepsTheOuterDocument) {
+TEST(Json, NestedDecodeAndEncodeKeepTheOuterDocument) {
     const auto wrapper = decode<Wrapper>(R"({"json":"\"inside\"","after":"outside"})", iso);
     EXPECT_EQ(wrapper.inner, "inside");
     EXPECT_EQ(wrapper.after, "outside");
+    EXPECT_EQ(encode(wrapper, iso), R"({"json":"\"inside\"","after":"outside"})");
 }
 
 TEST(Json, DecodesOnManyThreadsAtOnce) {

@@ -18,6 +18,8 @@ namespace platform::json {
 class Writer {
 public:
     explicit Writer(DateForm form) : form_(form) {}
+    // Writes into `buffer` (cleared first), reusing its capacity.
+    Writer(DateForm form, std::string buffer) : out_(std::move(buffer)), form_(form) { out_.clear(); }
 
     DateForm dateForm() const noexcept { return form_; }
 
