@@ -108,7 +108,8 @@ private:
 };
 
 // Replaces the zone of `Calendar::current()` for its lifetime (tests); the previous override,
-// if any, comes back when it ends. Affects every thread.
+// if any, comes back when it ends. Affects every thread. Throws std::invalid_argument for a zone
+// ICU does not know.
 class ScopedCurrentTimeZone {
 public:
     explicit ScopedCurrentTimeZone(std::string_view timeZoneId);

@@ -5,6 +5,7 @@
 // conventions say. May run on any thread.
 
 #include <filesystem>
+#include <optional>
 
 namespace platform {
 

@@ -37,8 +37,8 @@ std::string readFile(const std::filesystem::path& path, std::uintmax_t maxBytes 
 // Replaces the file at `path` with `contents` so that readers see either the old file or the
 // new one whole: the bytes go to a temporary file in the same folder, are flushed to disk, and
 // the temporary is renamed over `path`. On failure the old file is untouched, no temporary is
-// left behind, and FileError is thrown. The folder must exist; the new file is 0644 under the
-// umask, or `mode` when given.
+// left behind, and FileError is thrown. The folder must exist; the new file gets `mode`, or
+// 0644 when none is given.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::optional<std::filesystem::perms> mode = std::nullopt);
 
