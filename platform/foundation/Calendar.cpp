@@ -6,6 +6,7 @@
 #include <unicode/tztrans.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -166,6 +167,9 @@ std::mutex& registryMutex() {
     return mutex;
 }
 
+// Read without the lock on the hot path: most processes never set an override.
+std::atomic<bool> overrideActive{false};
+
 std::optional<Calendar>& currentOverride() {
     static std::optional<Calendar> value;
     return value;
@@ -198,7 +202,7 @@ std::optional<Calendar> Calendar::gregorian(std::string_view timeZoneId) {
 }
 
 Calendar Calendar::current() {
-    {
+    if (overrideActive.load(std::memory_order_acquire)) {
         std::lock_guard lock(registryMutex());
         if (currentOverride()) return *currentOverride();
     }
@@ -333,11 +337,13 @@ ScopedCurrentTimeZone::ScopedCurrentTimeZone(std::string_view timeZoneId) {
     std::lock_guard lock(registryMutex());
     previous_ = currentOverride();
     currentOverride() = calendar;
+    overrideActive.store(true, std::memory_order_release);
 }
 
 ScopedCurrentTimeZone::~ScopedCurrentTimeZone() {
     std::lock_guard lock(registryMutex());
     currentOverride() = previous_;
+    overrideActive.store(previous_.has_value(), std::memory_order_release);
 }
 
 }  // namespace platform
