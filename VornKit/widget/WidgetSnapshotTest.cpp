@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 
 namespace vorn {
@@ -188,6 +189,22 @@ TEST(FocusWordFromWord, ShortListsAreTakenWhole) {
   const FocusWord focus(word);
   EXPECT_EQ(focus.senses, std::vector<FocusWord::Sense>{FocusWord::Sense("adj.", "短暂的")});
   EXPECT_TRUE(focus.examples.empty());
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(WidgetSnapshotSample, TheSampleFileDecodes) {
+  const std::string text = platform::readFile(std::string(VORN_SOURCE_DIR) + "/resources/sample/widget_snapshot.json");
+  const auto snapshot = json::decode<WidgetSnapshot>(text, kForm);
+  ASSERT_TRUE(snapshot.focusWord.has_value());
+  EXPECT_EQ(snapshot.focusWord->senses.size(), 2u);
+  EXPECT_EQ(snapshot.focusWord->examples.size(), 2u);
+  // The sample is written as the store writes it, byte for byte.
+  EXPECT_EQ(json::encode(snapshot, kForm), text);
 }
 
 }  // namespace

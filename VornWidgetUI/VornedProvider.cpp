@@ -1,0 +1,61 @@
+#include "VornWidgetUI/VornedProvider.h"
+
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Calendar.h"
+
+namespace vorn {
+
+namespace widgetkit = platform::widgetkit;
+
+VornedProvider::VornedProvider(std::string_view appGroupID)
+    : VornedProvider(appGroupID, platform::SystemClock::shared()) {}
+
+VornedProvider::VornedProvider(std::string_view appGroupID, const platform::Clock& clock)
+    : store_(appGroupID), clock_(&clock) {}
+
+VornedEntry VornedProvider::makeEntry(platform::Date date) const {
+  auto snapshot = store_.read();
+  if (!snapshot) snapshot = WidgetSnapshot::empty(date);
+  const WidgetState state =
+      WidgetState::derive(*snapshot, date, platform::Calendar::current(), riskHour);
+  return VornedEntry(date, std::move(*snapshot), state);
+}
+
+VornedEntry VornedProvider::placeholder(const widgetkit::TimelineProviderContext&) const {
+  const platform::Date date = clock_->now();
+  const platform::Date generatedAt = clock_->now();
+  return VornedEntry(date, WidgetSnapshot::empty(generatedAt), WidgetState::due);
+}
+
+void VornedProvider::getSnapshot(
+    const widgetkit::TimelineProviderContext&,
+    const widgetkit::SnapshotCompletion<VornedEntry>& completion) const {
+  if (!completion) return;
+  completion(makeEntry(clock_->now()));
+}
+
+void VornedProvider::getTimeline(
+    const widgetkit::TimelineProviderContext&,
+    const widgetkit::TimelineCompletion<VornedEntry>& completion) const {
+  if (!completion) return;
+  const platform::Date now = clock_->now();
+  const platform::Calendar calendar = platform::Calendar::current();
+
+  std::vector<VornedEntry> entries;
+  entries.reserve(2);
+  entries.push_back(makeEntry(now));
+  // The second entry is read now, not at 21:00: the host shows it from 21:00 on, so a day
+  // still open turns to "at risk" without another request.
+  if (const auto riskMoment = calendar.date(riskHour, 0, 0, now); riskMoment && *riskMoment > now) {
+    entries.push_back(makeEntry(*riskMoment));
+  }
+
+  const platform::Date nextDay = calendar.addingDays(now, 1).value_or(now + fallbackDayLength);
+  const platform::Date reloadDate = calendar.startOfDay(nextDay).value_or(nextDay);
+  completion(widgetkit::Timeline<VornedEntry>(std::move(entries),
+                                              widgetkit::TimelineReloadPolicy::after(reloadDate)));
+}
+
+}  // namespace vorn
