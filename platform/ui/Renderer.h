@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "platform/ui/DisplayNode.h"
+#include "platform/ui/Layout.h"
 
 typedef struct _cairo cairo_t;
 
 namespace platform::ui {
+
+// Lays `root` out with the shared PangoTextMeasurer, ready for any of the calls below.
+LayoutResult layoutForRendering(const View& root, Size size, const Environment& environment);
 
 // Draws a laid-out tree with Cairo; text through the shared PangoTextMeasurer, so lay out with it.
 void draw(const LayoutResult& result, cairo_t* cr);

@@ -1,0 +1,156 @@
+#include "platform/ui/PangoTextMeasurer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <pango/pangocairo.h>
+#include <unordered_map>
+
+namespace platform::ui {
+
+namespace {
+
+PangoWeight pangoWeight(Font::Weight w) {
+  switch (w) {
+    case Font::Weight::ultraLight: return PANGO_WEIGHT_ULTRALIGHT;
+    case Font::Weight::thin: return PANGO_WEIGHT_THIN;
+    case Font::Weight::light: return PANGO_WEIGHT_LIGHT;
+    case Font::Weight::regular: return PANGO_WEIGHT_NORMAL;
+    case Font::Weight::medium: return PANGO_WEIGHT_MEDIUM;
+    case Font::Weight::semibold: return PANGO_WEIGHT_SEMIBOLD;
+    case Font::Weight::bold: return PANGO_WEIGHT_BOLD;
+    case Font::Weight::heavy: return PANGO_WEIGHT_HEAVY;
+    case Font::Weight::black: return PANGO_WEIGHT_ULTRAHEAVY;
+  }
+  return PANGO_WEIGHT_NORMAL;
+}
+
+guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+
+// Unhinted outlines and metrics with fractional positions: what is measured at 1x is drawn at 2x.
+void configure(PangoContext* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(context, FALSE);
+  // Han characters take their Simplified Chinese forms from the CJK faces.
+  pango_context_set_language(context, pango_language_from_string("zh-cn"));
+}
+
+void fill(PangoLayout* layout, const TextRequest& request) {
+  std::string text;
+  PangoAttrList* attributes = pango_attr_list_new();
+  for (const auto& run : request.runs) {
+    const auto start = static_cast<guint>(text.size());
+    text += run.text;
+    const auto end = static_cast<guint>(text.size());
+    if (start == end) continue;
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, PangoTextMeasurer::families(static_cast<int>(run.font.design)));
+    pango_font_description_set_absolute_size(desc, run.font.size * PANGO_SCALE);
+    pango_font_description_set_weight(desc, pangoWeight(run.font.weight));
+    pango_font_description_set_style(desc, run.font.isItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    std::vector<PangoAttribute*> list{pango_attr_font_desc_new(desc),
+                                      pango_attr_foreground_new(channel(run.color.red), channel(run.color.green),
+                                                                channel(run.color.blue)),
+                                      pango_attr_foreground_alpha_new(channel(run.color.alpha))};
+    if (run.tracking != 0) {
+      list.push_back(pango_attr_letter_spacing_new(static_cast<int>(std::lround(run.tracking * PANGO_SCALE))));
+    }
+    if (run.font.hasMonospacedDigits) list.push_back(pango_attr_font_features_new("tnum"));
+    for (auto* a : list) {
+      a->start_index = start;
+      a->end_index = end;
+      pango_attr_list_insert(attributes, a);
+    }
+    pango_font_description_free(desc);
+  }
+  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  pango_layout_set_attributes(layout, attributes);
+  pango_attr_list_unref(attributes);
+  if (request.width && std::isfinite(*request.width)) {
+    pango_layout_set_width(layout, static_cast<int>(std::floor(*request.width * PANGO_SCALE)));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    if (request.lineLimit && *request.lineLimit > 0) {
+      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+      pango_layout_set_height(layout, -*request.lineLimit);
+    }
+  }
+}
+
+struct RequestHash {
+  std::size_t operator()(const TextRequest& r) const {
+    std::size_t h = std::hash<double>{}(r.width.value_or(-1)) ^ (std::hash<int>{}(r.lineLimit.value_or(-1)) << 1);
+    for (const auto& run : r.runs) {
+      h = h * 31 + std::hash<std::string>{}(run.text);
+      h = h * 31 + std::hash<double>{}(run.font.size);
+      h = h * 31 + static_cast<std::size_t>(run.font.weight) * 7 + static_cast<std::size_t>(run.font.design);
+    }
+    return h;
+  }
+};
+
+}  // namespace
+
+struct PangoTextMeasurer::Impl {
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
+  std::unordered_map<TextRequest, TextMetrics, RequestHash> cache;
+};
+
+PangoTextMeasurer::PangoTextMeasurer() : impl_(std::make_unique<Impl>()) {
+  impl_->fontMap = pango_cairo_font_map_new();
+  impl_->context = pango_font_map_create_context(impl_->fontMap);
+  configure(impl_->context);
+}
+
+PangoTextMeasurer::~PangoTextMeasurer() {
+  g_object_unref(impl_->context);
+  g_object_unref(impl_->fontMap);
+}
+
+PangoTextMeasurer& PangoTextMeasurer::shared() {
+  static PangoTextMeasurer measurer;
+  return measurer;
+}
+
+const char* PangoTextMeasurer::families(int design) {
+  switch (static_cast<Font::Design>(design)) {
+    case Font::Design::serif: return "Noto Serif,Noto Serif CJK SC,DejaVu Serif";
+    case Font::Design::monospaced: return "DejaVu Sans Mono,Noto Sans Mono CJK SC,Noto Sans CJK SC";
+    case Font::Design::default_: case Font::Design::rounded: break;
+  }
+  return "Noto Sans,Noto Sans CJK SC,DejaVu Sans";
+}
+
+TextMetrics PangoTextMeasurer::measure(const TextRequest& request) {
+  if (const auto it = impl_->cache.find(request); it != impl_->cache.end()) return it->second;
+  PangoLayout* layout = pango_layout_new(impl_->context);
+  fill(layout, request);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  TextMetrics metrics;
+  double width = static_cast<double>(logical.x + logical.width) / PANGO_SCALE;
+  if (request.width) width = std::min(width, *request.width);
+  metrics.size = {std::max(0.0, width), static_cast<double>(logical.height) / PANGO_SCALE};
+  metrics.firstBaseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+  metrics.lineCount = pango_layout_get_line_count(layout);
+  metrics.truncated = pango_layout_is_ellipsized(layout);
+  g_object_unref(layout);
+  impl_->cache.emplace(request, metrics);
+  return metrics;
+}
+
+PangoLayout* PangoTextMeasurer::createLayout(const TextRequest& request, cairo_t* cr) {
+  PangoContext* context = pango_font_map_create_context(impl_->fontMap);
+  configure(context);
+  pango_cairo_update_context(cr, context);
+  PangoLayout* layout = pango_layout_new(context);
+  g_object_unref(context);
+  fill(layout, request);
+  return layout;
+}
+
+}  // namespace platform::ui
