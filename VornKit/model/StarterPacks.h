@@ -1,0 +1,31 @@
+#pragma once
+
+#include "VornKit/model/StarterPack.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace vorn {
+
+// The starter packs shipped with the kit in the resource "starter-packs.json": a JSON array of
+// packs. Reading never fails towards the caller: a missing, unreadable or undecodable resource
+// gives an empty list (no partial list), silently.
+struct StarterPacks {
+  StarterPacks() = delete;
+
+  // The packs in file order. The first use reads and decodes the resource, from any thread;
+  // every later use returns the same list without reading anything.
+  static const std::vector<StarterPack>& all();
+
+  // The packs in the file at `file`, by the same rules, read afresh on each call.
+  static std::vector<StarterPack> load(const std::filesystem::path& file);
+
+  // Where the resource is found: beside the running program (as an installed kit ships it:
+  // "<program dir>/starter-packs.json", "<program dir>/resources/starter-packs.json" or
+  // "<program dir>/../share/vorn/starter-packs.json"), else in the source tree the kit was built
+  // from. Nothing when no candidate exists.
+  static std::optional<std::filesystem::path> resourceLocation();
+};
+
+}  // namespace vorn
