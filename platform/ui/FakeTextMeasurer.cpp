@@ -1,16 +1,14 @@
 #include "platform/ui/FakeTextMeasurer.h"
 
 #include <algorithm>
-#include <memory>
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+
+#include "platform/foundation/Text.h"
 
 namespace platform::ui {
 
 namespace {
 
-bool isWide(UChar32 c) {
+bool isWide(char32_t c) {
   return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xA960 && c <= 0xA97F) ||
          (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
          (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFF);
@@ -26,17 +24,12 @@ struct Glyph {
 // One entry per grapheme cluster of every run, in order.
 std::vector<Glyph> glyphs(const TextRequest& request) {
   std::vector<Glyph> out;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   for (const auto& run : request.runs) {
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(run.text);
-    if (U_FAILURE(status)) break;
-    it->setText(text);
-    for (int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
-      const UChar32 c = text.char32At(start);
+    for (const auto& grapheme : platform::text::graphemes(run.text)) {
+      const char32_t c = platform::text::scalars(grapheme).front();
       const bool wide = isWide(c);
       const double em = wide ? FakeTextMeasurer::wideAdvanceEm : FakeTextMeasurer::advanceEm;
-      out.push_back({em * run.font.size + run.tracking, run.font.size, c == ' ' || c == '\t', wide});
+      out.push_back({em * run.font.size + run.tracking, run.font.size, c == U' ' || c == U'\t', wide});
     }
   }
   return out;

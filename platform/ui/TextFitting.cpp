@@ -2,23 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+
+#include "platform/foundation/Text.h"
 
 namespace platform::ui {
 
 namespace {
 
 std::string changeCase(const std::string& text, TextCase textCase) {
-  icu::UnicodeString s = icu::UnicodeString::fromUTF8(text);
-  if (textCase == TextCase::uppercase) {
-    s.toUpper(icu::Locale::getRoot());
-  } else {
-    s.toLower(icu::Locale::getRoot());
-  }
-  std::string out;
-  s.toUTF8String(out);
-  return out;
+  return textCase == TextCase::uppercase ? platform::text::uppercased(text) : platform::text::lowercased(text);
 }
 
 std::vector<ResolvedRun> scaled(std::vector<ResolvedRun> runs, double scale) {
