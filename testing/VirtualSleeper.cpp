@@ -35,7 +35,7 @@ Task<void> VirtualSleeper::sleep(std::chrono::nanoseconds duration) {
     }
     {
       std::lock_guard lock(mutex_);
-      now_ += duration;
+      pass(duration);
     }
     finished(duration);
     co_return;
@@ -63,7 +63,7 @@ void VirtualSleeper::advance(std::chrono::nanoseconds duration) {
   std::vector<std::shared_ptr<Pending>> due;
   {
     std::lock_guard lock(mutex_);
-    now_ += duration;
+    pass(duration);
     auto isDue = [this](const auto& pending) { return pending->end <= now_; };
     std::copy_if(pending_.begin(), pending_.end(), std::back_inserter(due), isDue);
     std::erase_if(pending_, isDue);
@@ -75,6 +75,13 @@ void VirtualSleeper::advance(std::chrono::nanoseconds duration) {
       pending->fired = true;
       pending->timer.cancel();
     });
+  }
+}
+
+void VirtualSleeper::pass(std::chrono::nanoseconds duration) {
+  now_ += duration;
+  if (clock_) {
+    clock_->advance(std::chrono::duration<double>(duration).count());
   }
 }
 

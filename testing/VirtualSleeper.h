@@ -5,9 +5,11 @@
 // - instant: each sleep yields once to other work on its executor, then ends, and virtual time
 //   moves on by its duration (a 3-attempt retry with 400 ms pauses takes no real time);
 // - manual: sleeps wait until `advance` moves virtual time past their end.
-// Cancellation is honoured in both modes, as by a real sleep. Thread-safe.
+// Cancellation is honoured in both modes, as by a real sleep. A SettableClock given to it moves
+// on with virtual time, for code that sleeps and then reads the clock. Thread-safe.
 
 #include "platform/concurrency/Sleeper.h"
+#include "platform/foundation/Clock.h"
 
 #include <chrono>
 #include <memory>
@@ -20,7 +22,8 @@ class VirtualSleeper final : public Sleeper {
  public:
   enum class Mode { instant, manual };
 
-  explicit VirtualSleeper(Mode mode = Mode::instant) : mode_(mode) {}
+  explicit VirtualSleeper(Mode mode = Mode::instant, std::shared_ptr<SettableClock> clock = nullptr)
+      : mode_(mode), clock_(std::move(clock)) {}
 
   Task<void> sleep(std::chrono::nanoseconds duration) override;
 
@@ -41,8 +44,10 @@ class VirtualSleeper final : public Sleeper {
   struct Pending;
 
   void finished(std::chrono::nanoseconds duration);
+  void pass(std::chrono::nanoseconds duration);  // with mutex_ held
 
   const Mode mode_;
+  const std::shared_ptr<SettableClock> clock_;
   mutable std::mutex mutex_;
   std::chrono::nanoseconds now_{0};
   std::vector<std::chrono::nanoseconds> completed_;

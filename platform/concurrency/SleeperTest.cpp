@@ -70,20 +70,21 @@ TEST(SleeperTest, CancellationBeforeTheSleepStartsEndsItAtOnce) {
   }
 }
 
+Task<void> threeRetries(int& failures) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    try {
+      co_await sleepFor(400ms);
+    } catch (const CancellationError&) {
+      ++failures;
+    }
+  }
+}
+
 TEST(SleeperTest, ACancelledTaskStaysCancelledForEverySleep) {
   auto sleeper = std::make_shared<VirtualSleeper>();
   testing::ScopedSleeper scoped(sleeper);
   int failures = 0;
-  auto retries = [&]() -> Task<void> {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      try {
-        co_await sleepFor(400ms);
-      } catch (const CancellationError&) {
-        ++failures;
-      }
-    }
-  };
-  auto handle = spawnOnMain(retries());
+  auto handle = spawnOnMain(threeRetries(failures));
   handle.cancel();
   ASSERT_TRUE(testing::runUntil([&] { return handle.isDone(); }));
   EXPECT_EQ(failures, 3);
@@ -98,13 +99,15 @@ Task<void> threePauses() {
 }
 
 TEST(SleeperTest, InstantVirtualSleepsPassTimeWithoutWaiting) {
-  auto sleeper = std::make_shared<VirtualSleeper>();
+  auto clock = std::make_shared<SettableClock>(Date{100});
+  auto sleeper = std::make_shared<VirtualSleeper>(VirtualSleeper::Mode::instant, clock);
   testing::ScopedSleeper scoped(sleeper);
   const auto start = std::chrono::steady_clock::now();
   testing::runToCompletion(threePauses());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(sleeper->completedSleeps(), (std::vector<std::chrono::nanoseconds>{400ms, 400ms, 400ms}));
   EXPECT_EQ(sleeper->now(), 1200ms);
+  EXPECT_DOUBLE_EQ(clock->now().secondsSinceReferenceDate, 101.2);
 }
 
 TEST(SleeperTest, ManualVirtualSleepEndsOnlyWhenTimeReachesItsEnd) {
