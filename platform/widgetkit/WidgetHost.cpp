@@ -1,0 +1,279 @@
+#include "platform/widgetkit/WidgetHost.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/foundation/AppGroup.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/Json.h"
+#include "platform/ui/Renderer.h"
+#include "platform/widgetkit/HostClock.h"
+
+namespace platform::widgetkit {
+
+namespace {
+
+// A request the command line asked for that the bundle cannot answer (an unknown kind, a family
+// the widget does not offer, a moment outside the timeline): reported like a usage error.
+class RequestUsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+constexpr double renderScale = 2;
+
+// "2025-03-14T10:00:00+08:00": the wall-clock time of `calendar` with its offset, easier to read
+// than UTC when checking a timeline against local midnight and 21:00.
+std::string localDateText(Date date, const Calendar& calendar) {
+  const auto fields = calendar.components(date);
+  if (!fields) return iso8601String(date);
+  const int offset = calendar.utcOffsetSeconds(date);
+  const int magnitude = offset < 0 ? -offset : offset;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", fields->year, fields->month,
+                fields->day, fields->hour, fields->minute, fields->second, offset < 0 ? '-' : '+', magnitude / 3600,
+                magnitude % 3600 / 60);
+  return text;
+}
+
+void writeEntry(json::Writer& writer, const WidgetEntry& entry, const Calendar& calendar) {
+  writer.beginObject();
+  writer.field("date", localDateText(entry.date(), calendar));
+  entry.writeFields(writer);
+  writer.endObject();
+}
+
+void writeFamilies(json::Writer& writer, const std::vector<WidgetFamily>& families) {
+  writer.beginArray();
+  for (const auto family : families) writer.string(widgetFamilyName(family));
+  writer.endArray();
+}
+
+void writeReloadPolicy(json::Writer& writer, const TimelineReloadPolicy& policy, const Calendar& calendar) {
+  writer.beginObject();
+  switch (policy.kind()) {
+    case TimelineReloadPolicy::Kind::atEnd: writer.field("kind", "atEnd"); break;
+    case TimelineReloadPolicy::Kind::never: writer.field("kind", "never"); break;
+    case TimelineReloadPolicy::Kind::after:
+      writer.field("kind", "after");
+      if (const auto date = policy.date()) writer.field("date", localDateText(*date, calendar));
+      break;
+  }
+  writer.endObject();
+}
+
+// The entry the host shows at `at`: the last one whose date is not later.
+const WidgetEntry& entryShownAt(const Timeline<WidgetEntry>& timeline, Date at, const Calendar& calendar) {
+  if (timeline.entries.empty()) throw std::runtime_error("the provider gave a timeline without entries");
+  if (at < timeline.entries.front().date()) {
+    throw RequestUsageError("--at " + localDateText(at, calendar) + " lies before the timeline's first entry (" +
+                            localDateText(timeline.entries.front().date(), calendar) + ")");
+  }
+  if (timeline.policy.kind() == TimelineReloadPolicy::Kind::after && timeline.policy.date() &&
+      at >= *timeline.policy.date()) {
+    throw RequestUsageError("--at " + localDateText(at, calendar) + " lies after the timeline's reload date (" +
+                            localDateText(*timeline.policy.date(), calendar) +
+                            "), when the host asks again: give that moment as --now instead");
+  }
+  const WidgetEntry* shown = &timeline.entries.front();
+  for (const auto& entry : timeline.entries) {
+    if (entry.date() <= at) shown = &entry;
+  }
+  return *shown;
+}
+
+struct Picture {
+  WidgetFamily family;
+  ui::ColorScheme scheme;
+  std::filesystem::path file;
+  double width;
+  double height;
+  std::optional<std::string> widgetURL;
+};
+
+Picture renderPicture(const WidgetConfiguration& widget, const WidgetEntry& entry, WidgetFamily family,
+                      ui::ColorScheme scheme, const WidgetHostOptions& options) {
+  const std::string name = widget.kind() + "-" + std::string(widgetFamilyName(family)) + "-" +
+                           std::string(colorSchemeName(scheme)) + (options.format == ImageFormat::png ? ".png" : ".svg");
+  const std::filesystem::path file = std::filesystem::absolute(options.outputDirectory / name);
+
+  ui::Environment environment;
+  environment.colorScheme = scheme;
+  environment.widgetFamily = uiFamily(family);
+  const DisplaySize size = displaySize(family);
+  // Content margins are 0: the view is offered the widget's whole size.
+  const ui::LayoutResult layout = ui::layoutForRendering(entry.view(), ui::Size{size.width, size.height}, environment);
+  if (options.format == ImageFormat::png) {
+    ui::renderPNG(layout, file, renderScale);
+    return {family, scheme, file, size.width * renderScale, size.height * renderScale, layout.widgetURL};
+  }
+  ui::renderSVG(layout, file);
+  return {family, scheme, file, size.width, size.height, layout.widgetURL};
+}
+
+void writeRender(json::Writer& writer, const WidgetConfiguration& widget, const Timeline<WidgetEntry>& timeline,
+                 const WidgetHostOptions& options, const Calendar& calendar) {
+  const WidgetEntry& entry = entryShownAt(timeline, options.at.value_or(timeline.entries.front().date()), calendar);
+  const std::vector<WidgetFamily> families =
+      options.family ? std::vector<WidgetFamily>{*options.family} : widget.supportedFamilies();
+  const std::vector<ui::ColorScheme> schemes =
+      options.scheme ? std::vector<ui::ColorScheme>{*options.scheme}
+                     : std::vector<ui::ColorScheme>{ui::ColorScheme::light, ui::ColorScheme::dark};
+
+  std::error_code error;
+  std::filesystem::create_directories(options.outputDirectory, error);
+  if (error) throw std::runtime_error("cannot create the folder " + options.outputDirectory.string() + ": " + error.message());
+
+  writer.beginObject();
+  writer.field("kind", widget.kind());
+  writer.key("entry");
+  writeEntry(writer, entry, calendar);
+  writer.key("renders");
+  writer.beginArray();
+  for (const auto family : families) {
+    for (const auto scheme : schemes) {
+      const Picture picture = renderPicture(widget, entry, family, scheme, options);
+      writer.beginObject();
+      writer.field("family", widgetFamilyName(picture.family));
+      writer.field("colorScheme", colorSchemeName(picture.scheme));
+      writer.field("file", picture.file.string());
+      writer.field("format", options.format == ImageFormat::png ? "png" : "svg");
+      writer.field("width", picture.width);
+      writer.field("height", picture.height);
+      writer.fieldOrNull("widgetURL", picture.widgetURL);
+      writer.endObject();
+    }
+  }
+  writer.endArray();
+  writer.endObject();
+}
+
+void writeDescription(json::Writer& writer, const WidgetConfiguration& widget) {
+  writer.beginObject();
+  writer.field("kind", widget.kind());
+  writer.field("displayName", widget.configurationDisplayName().resolved());
+  writer.field("description", widget.description().resolved());
+  writer.key("supportedFamilies");
+  writeFamilies(writer, widget.supportedFamilies());
+  writer.endObject();
+}
+
+}  // namespace
+
+WidgetHost::WidgetHost(std::vector<WidgetConfiguration> widgets) : widgets_(std::move(widgets)) {}
+
+const WidgetConfiguration& WidgetHost::widget(const WidgetHostOptions& options) const {
+  if (widgets_.empty()) throw std::runtime_error("the bundle offers no widget");
+  if (!options.kind) return widgets_.front();
+  for (const auto& widget : widgets_) {
+    if (widget.kind() == *options.kind) return widget;
+  }
+  throw RequestUsageError("the bundle has no widget of kind '" + *options.kind + "'");
+}
+
+void WidgetHost::serve(const WidgetHostOptions& options, std::ostream& out) const {
+  std::optional<ScopedCurrentTimeZone> zone;
+  if (options.timeZone) zone.emplace(*options.timeZone);
+  std::optional<ScopedAppGroupRoot> root;
+  if (options.containerRoot) root.emplace(*options.containerRoot);
+  const ScopedHostMoment moment(options.now);
+  const Calendar calendar = Calendar::current();
+
+  json::Writer writer(json::DateForm::secondsSince2001);
+  if (options.request == HostRequest::describe) {
+    writer.beginObject();
+    writer.key("widgets");
+    writer.beginArray();
+    for (const auto& widget : widgets_) {
+      if (!options.kind || widget.kind() == *options.kind) writeDescription(writer, widget);
+    }
+    writer.endArray();
+    writer.endObject();
+    if (options.kind) this->widget(options);  // an unknown kind is an error, not an empty list
+    out << writer.text() << '\n';
+    return;
+  }
+
+  const WidgetConfiguration& widget = this->widget(options);
+  if (options.family && !widget.supports(*options.family)) {
+    throw RequestUsageError("the widget " + widget.kind() + " does not offer the family " +
+                            std::string(widgetFamilyName(*options.family)));
+  }
+  const TimelineProviderContext context = contextFor(options.family.value_or(WidgetFamily::systemSmall));
+  switch (options.request) {
+    case HostRequest::placeholder:
+    case HostRequest::snapshot: {
+      const WidgetEntry entry =
+          options.request == HostRequest::placeholder ? widget.placeholder(context) : widget.snapshot(context);
+      writer.beginObject();
+      writer.field("kind", widget.kind());
+      writer.key("entry");
+      writeEntry(writer, entry, calendar);
+      writer.endObject();
+      break;
+    }
+    case HostRequest::timeline: {
+      const Timeline<WidgetEntry> timeline = widget.timeline(context);
+      writer.beginObject();
+      writer.field("kind", widget.kind());
+      writer.key("entries");
+      writer.beginArray();
+      for (const auto& entry : timeline.entries) writeEntry(writer, entry, calendar);
+      writer.endArray();
+      writer.key("reloadPolicy");
+      writeReloadPolicy(writer, timeline.policy, calendar);
+      writer.endObject();
+      break;
+    }
+    case HostRequest::render: writeRender(writer, widget, widget.timeline(context), options, calendar); break;
+    case HostRequest::help:
+    case HostRequest::describe: break;
+  }
+  out << writer.text() << '\n';
+}
+
+int WidgetHost::run(std::string_view programName, std::span<const std::string> arguments, std::ostream& out,
+                    std::ostream& err) const {
+  const auto parsed = parseWidgetHostOptions(arguments);
+  if (const auto* usage = std::get_if<HostUsageError>(&parsed)) {
+    err << programName << ": " << usage->message << "\nTry '" << programName << " --help' for the options.\n";
+    return 2;
+  }
+  const auto& options = std::get<WidgetHostOptions>(parsed);
+  if (options.request == HostRequest::help) {
+    out << widgetHostHelp(programName);
+    return 0;
+  }
+
+  int status = 0;
+  std::vector<std::string> diagnostics;
+  {
+    const DiagnosticCapture capture;
+    try {
+      serve(options, out);
+    } catch (const RequestUsageError& error) {
+      err << programName << ": " << error.what() << '\n';
+      status = 2;
+    } catch (const std::exception& error) {
+      err << programName << ": " << error.what() << '\n';
+      status = 1;
+    }
+    diagnostics = capture.lines();
+  }
+  for (const auto& line : diagnostics) err << line << '\n';
+  return status;
+}
+
+int runWidgetHost(std::vector<WidgetConfiguration> widgets, int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "widget-host";
+  return WidgetHost(std::move(widgets)).run(program, arguments, std::cout, std::cerr);
+}
+
+}  // namespace platform::widgetkit
