@@ -166,7 +166,9 @@ TEST(VornedProviderDaylightSaving, ReloadsAtTheCalendarsNextMidnight) {
     provider.getTimeline({}, [&](auto t) { answer = std::move(t); });
     ASSERT_TRUE(answer.has_value());
     ASSERT_EQ(answer->entries.size(), c.riskEntry ? 2u : 1u) << c.now;
-    if (c.riskEntry) EXPECT_EQ(answer->entries[1].date(), at(c.riskEntry)) << c.now;
+    if (c.riskEntry) {
+      EXPECT_EQ(answer->entries[1].date(), at(c.riskEntry)) << c.now;
+    }
     EXPECT_EQ(answer->policy.date(), at(c.reload)) << c.now;
   }
 }

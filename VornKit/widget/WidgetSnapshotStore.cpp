@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <system_error>
 
 #include "platform/foundation/AppGroup.h"
 #include "platform/foundation/Diagnostics.h"
@@ -18,6 +19,13 @@ constexpr std::string_view kReadFailed = "[WidgetSnapshotStore] 读取/解码失
 constexpr std::string_view kWriteFailed = "[WidgetSnapshotStore] 写入失败: ";
 constexpr std::string_view kNoContainerHead = "[WidgetSnapshotStore] App Group 容器不可用（";
 constexpr std::string_view kNoContainerTail = "）—— 快照未写入，检查 entitlement。";
+
+// Failures of opening that mean "there is no file there" rather than "the file is unreadable":
+// nothing at the path, a dangling link, or links that loop.
+bool meansNoFile(const std::error_code& code) {
+  return code == std::errc::no_such_file_or_directory ||
+         code == std::errc::too_many_symbolic_link_levels;
+}
 
 void report(std::string_view head, std::string_view description) {
   std::string line(head);
@@ -38,8 +46,16 @@ std::optional<std::filesystem::path> WidgetSnapshotStore::fileURL() const {
 std::optional<WidgetSnapshot> WidgetSnapshotStore::read() const {
   try {
     const auto url = fileURL();
-    if (!url || !platform::fileExists(*url)) return std::nullopt;
-    const std::string bytes = platform::readFile(*url, maxFileSize);
+    if (!url) return std::nullopt;
+    // Opening the file answers whether it exists, with one system call less than asking first
+    // and without the gap in which the app could replace it between the two.
+    std::string bytes;
+    try {
+      bytes = platform::readFile(*url, maxFileSize);
+    } catch (const platform::FileError& error) {
+      if (meansNoFile(error.code())) return std::nullopt;
+      throw;
+    }
     return platform::json::decode<WidgetSnapshot>(bytes, kDateForm);
   } catch (const std::exception& error) {
     report(kReadFailed, error.what());

@@ -58,7 +58,10 @@ TEST_F(WidgetSnapshotStoreTest, WrittenSnapshotReadsBackEqual) {
 TEST_F(WidgetSnapshotStoreTest, MissingFileReadsAsNothingSilently) {
   DiagnosticCapture capture;
   EXPECT_EQ(store.read(), std::nullopt);
-  // A symbolic link that loops does not count as a file either.
+  // Neither does a link to nothing, nor a link that loops.
+  fs::create_symlink(group.container() / "gone.json", group.snapshotFile());
+  EXPECT_EQ(store.read(), std::nullopt);
+  fs::remove(group.snapshotFile());
   fs::create_symlink(group.snapshotFile(), group.snapshotFile());
   EXPECT_EQ(store.read(), std::nullopt);
   EXPECT_TRUE(capture.lines().empty());
