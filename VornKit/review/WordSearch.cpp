@@ -28,35 +28,33 @@ bool isSimpleScalar(char32_t c) {
          (c >= 0xFF5B && c <= 0xFF65);    //
 }
 
-// Decodes well-formed UTF-8 into simple scalars, lower-casing ASCII letters; false as soon as a
-// scalar is not simple or the text is ill-formed.
-bool decodeSimpleLowercased(std::string_view text, std::u32string& out) {
-  out.clear();
-  out.reserve(text.size());
+// Appends the text's scalars to `out` when they are all simple, lower-casing ASCII letters;
+// false as soon as a scalar is not simple or the text is ill-formed (`out` is then unspecified).
+bool appendSimpleLowercased(std::string_view text, std::u32string& out) {
+  std::size_t n = out.size();
+  out.resize(n + text.size());  // never more scalars than bytes
   std::size_t i = 0;
   while (i < text.size()) {
     const auto b0 = static_cast<unsigned char>(text[i]);
     char32_t c = 0;
-    std::size_t length = 0;
     if (b0 < 0x80) {
-      c = b0;
-      length = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      if (b0 == '\r') return false;
+      c = (b0 >= 'A' && b0 <= 'Z') ? b0 + ('a' - 'A') : b0;
+      i += 1;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < text.size()) {
       // Every simple non-ASCII scalar lies in U+2000-U+FFFF: three bytes.
-      if (i + 2 >= text.size()) return false;
       const auto b1 = static_cast<unsigned char>(text[i + 1]);
       const auto b2 = static_cast<unsigned char>(text[i + 2]);
       if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return false;
       c = (char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(b2 & 0x3F);
-      length = 3;
+      if (!isSimpleScalar(c)) return false;
+      i += 3;
     } else {
       return false;
     }
-    if (!isSimpleScalar(c)) return false;
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    out.push_back(c);
-    i += length;
+    out[n++] = c;
   }
+  out.resize(n);
   return true;
 }
 
@@ -66,19 +64,45 @@ struct PreparedText {
   std::u32string scalars;
   std::string lowered;            // set when not simple
   std::vector<std::string> keys;  // set when not simple, or on demand
+  bool haveKeys = false;
 
   void prepare(std::string_view text) {
-    keys.clear();
-    simple = decodeSimpleLowercased(text, scalars);
-    if (!simple) {
-      lowered = platform::text::lowercased(text);
-      keys = grading::characterSequence(lowered).keys;
+    haveKeys = false;
+    scalars.clear();
+    simple = appendSimpleLowercased(text, scalars);
+    if (!simple) prepareSlowly(text);
+  }
+
+  // The gloss text: the word's gist, then a space and the Chinese text of each meaning.
+  void prepareGloss(const Word& word) {
+    haveKeys = false;
+    scalars.clear();
+    simple = appendSimpleLowercased(word.gist ? std::string_view(*word.gist) : std::string_view(), scalars);
+    for (const Meaning& meaning : word.meanings) {
+      if (!simple) break;
+      scalars.push_back(U' ');
+      simple = appendSimpleLowercased(meaning.zh, scalars);
     }
+    if (simple) return;
+    std::string text = word.gist.value_or(std::string());
+    for (const Meaning& meaning : word.meanings) {
+      text += ' ';
+      text += meaning.zh;
+    }
+    prepareSlowly(text);
+  }
+
+  void prepareSlowly(std::string_view text) {
+    lowered = platform::text::lowercased(text);
+    keys = grading::characterSequence(lowered).keys;
+    haveKeys = true;
   }
 
   // Needed when this text is simple and the other is not.
   const std::vector<std::string>& characterKeys() {
-    if (simple && keys.empty() && !scalars.empty()) {
+    if (!haveKeys) {
+      haveKeys = true;
+      keys.clear();
       keys.reserve(scalars.size());
       for (char32_t c : scalars) keys.push_back(platform::text::fromScalars(std::u32string_view(&c, 1)));
     }
@@ -117,8 +141,11 @@ std::size_t boundedDistance(const std::u32string& a, const std::u32string& b, st
   const std::size_t n = a.size();
   const std::size_t m = b.size();
   if ((n > m ? n - m : m - n) > bound) return bound + 1;
-  std::vector<std::size_t> previous(m + 1);
-  std::vector<std::size_t> current(m + 1);
+  // Two rows kept per thread: this runs for most words of a search.
+  thread_local std::vector<std::size_t> previous;
+  thread_local std::vector<std::size_t> current;
+  previous.resize(m + 1);
+  current.resize(m + 1);
   std::iota(previous.begin(), previous.end(), std::size_t{0});
   for (std::size_t i = 1; i <= n; ++i) {
     current[0] = i;
@@ -168,15 +195,6 @@ bool glossContains(PreparedText& gloss, PreparedText& q) {
   return contains(gloss.characterKeys(), q.characterKeys());
 }
 
-std::string glossText(const Word& word) {
-  std::string text = word.gist.value_or(std::string());
-  for (const Meaning& meaning : word.meanings) {
-    text += ' ';
-    text += meaning.zh;
-  }
-  return text;
-}
-
 struct Hit {
   const Word* word;
   int score;
@@ -206,7 +224,7 @@ std::vector<Word> WordSearch::search(std::string_view query, const std::vector<W
     int score = textScore(q, headword);
     if (score < 500) {
       // A gloss hit can only raise a score below its own.
-      gloss.prepare(glossText(word));
+      gloss.prepareGloss(word);
       if (glossContains(gloss, q)) score = 500;
     }
     if (score > 0) hits.push_back({&word, score, 0});
