@@ -150,6 +150,7 @@ std::string validated(std::string_view text) {
 }
 
 std::u16string toUtf16(std::string_view text) {
+    if (isAscii(text)) return std::u16string(text.begin(), text.end());
     std::u16string out;
     out.reserve(text.size());
     forEachScalar(text, [&](char32_t c, std::size_t, std::size_t) {
