@@ -15,7 +15,9 @@ namespace vorn {
 // headword acts as a regular-expression operator). Longer forms are tried first and a match that
 // overlaps one already taken is dropped, so where "running" and "run" could claim the same place
 // the longer one wins. Ranges are UTF-16 units of the text (ill-formed bytes read as one U+FFFD
-// each), in text order. Never throws; may run on any thread.
+// each), in text order. Never throws; may run on any thread. Each thread keeps the prepared
+// forms of the last few hundred headwords it was asked about, so a word's sentences in a row
+// prepare it once.
 std::vector<platform::Utf16Range> headwordMatchRanges(std::string_view text, std::string_view word);
 
 // The text with every range of headwordMatchRanges replaced by as many "_" as the range has
