@@ -24,7 +24,7 @@ RadialGradient::RadialGradient(std::vector<GradientStop> stops, UnitPoint center
                                double endRadius) {
   Node node;
   node.kind = Node::Kind::gradient;
-  node.payload = RadialGradientSpec{std::move(stops), center, startRadius, endRadius};
+  node.payload.emplace<RadialGradientSpec>(RadialGradientSpec{std::move(stops), center, startRadius, endRadius});
   node_ = std::make_shared<const Node>(std::move(node));
 }
 
