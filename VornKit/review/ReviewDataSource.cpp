@@ -1,0 +1,9 @@
+#include "VornKit/review/ReviewDataSource.h"
+
+namespace vorn {
+
+platform::Task<std::int64_t> ReviewDataSource::pendingSyncCount() { co_return 0; }
+
+platform::Task<void> ReviewDataSource::flushPending() { co_return; }
+
+}  // namespace vorn
