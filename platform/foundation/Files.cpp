@@ -62,7 +62,9 @@ mode_t modeBits(std::optional<fs::perms> mode, mode_t fallback) {
 }  // namespace
 
 std::string readFile(const fs::path& path, std::uintmax_t maxBytes) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a named pipe or device put where a file belongs is refused below
+    // instead of hanging the reader in open(); regular files ignore the flag.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) failWithErrno("cannot open", path);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) failWithErrno("cannot read the attributes of", path);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
@@ -50,6 +51,12 @@ TEST_F(FilesTest, ReadsWholeFilesUpToTheCap) {
         EXPECT_NE(std::string(error.what()).find("missing.json"), std::string::npos);
     }
     EXPECT_THROW(readFile(dir_), FileError);
+}
+
+TEST_F(FilesTest, ANamedPipeIsRefusedWithoutBlocking) {
+    // With no writer on the other end, a blocking open would never return.
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.json").c_str(), 0600), 0);
+    EXPECT_THROW(readFile(dir_ / "fifo.json"), FileError);
 }
 
 TEST_F(FilesTest, AtomicWriteReplacesAndSetsTheMode) {
