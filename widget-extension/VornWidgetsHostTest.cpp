@@ -16,6 +16,12 @@
 #include "platform/widgetkit/WidgetHost.h"
 #include "widget-extension/VornWidgetBundleMac.h"
 
+// Cairo keeps pools of freed surfaces and fontconfig its configuration for the life of the process;
+// the leak checker would report those caches, which are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT: the sanitizer's hook
+  return "leak:libcairo.so\nleak:libfontconfig.so\n";
+}
+
 namespace vorn {
 namespace {
 

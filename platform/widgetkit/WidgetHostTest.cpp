@@ -10,6 +10,12 @@
 #include "platform/ui/Renderer.h"
 #include "platform/widgetkit/FakeWidget.h"
 
+// Cairo keeps pools of freed surfaces and fontconfig its configuration for the life of the process;
+// the leak checker would report those caches, which are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT: the sanitizer's hook
+  return "leak:libcairo.so\nleak:libfontconfig.so\n";
+}
+
 namespace platform::widgetkit {
 namespace {
 
