@@ -178,6 +178,9 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   std::optional<Card> makeCard(const WordProgress& progress,
                                const std::unordered_map<platform::Uuid, const Word*>& wordsById,
                                const std::vector<ReviewMode>& enabledModes);
+  // The cards of the due rows, in their order; rows of unknown words give none.
+  std::vector<Card> makeCards(const std::vector<WordProgress>& due, const std::vector<Word>& words,
+                              const std::vector<ReviewMode>& enabledModes);
   Card makePracticeCard(const Word& word, platform::Uuid userId, platform::Date now,
                         const std::vector<ReviewMode>& enabledModes);
   ReviewMode reviewMode(const Word& word, const std::vector<ReviewMode>& enabledModes);

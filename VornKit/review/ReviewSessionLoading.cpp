@@ -115,6 +115,24 @@ ReviewSession::Card ReviewSession::makePracticeCard(const Word& word, platform::
   return Card(word, std::move(fresh), reviewMode(word, enabledModes));
 }
 
+std::vector<ReviewSession::Card> ReviewSession::makeCards(const std::vector<WordProgress>& due,
+                                                          const std::vector<Word>& words,
+                                                          const std::vector<ReviewMode>& enabledModes) {
+  std::unordered_map<platform::Uuid, const Word*> wordsById;
+  wordsById.reserve(words.size());
+  for (const Word& word : words) {
+    wordsById.try_emplace(word.id, &word);  // a repeated id keeps its first word
+  }
+  std::vector<Card> newCards;
+  newCards.reserve(due.size());
+  for (const WordProgress& row : due) {
+    if (auto card = makeCard(row, wordsById, enabledModes)) {
+      newCards.push_back(std::move(*card));
+    }
+  }
+  return newCards;
+}
+
 platform::Task<std::int64_t> ReviewSession::resolvedLimit(std::optional<std::int64_t> limit) {
   std::int64_t resolved = UserSettings::defaults().dailyNewWordLimit;
   if (limit) {
@@ -189,19 +207,7 @@ platform::Task<void> ReviewSession::load(std::optional<std::int64_t> limit, std:
     co_return;
   }
 
-  std::unordered_map<platform::Uuid, const Word*> wordsById;
-  wordsById.reserve(words.size());
-  for (const Word& word : words) {
-    wordsById.try_emplace(word.id, &word);  // a repeated id keeps its first word
-  }
-  std::vector<Card> newCards;
-  newCards.reserve(due.size());
-  for (const WordProgress& row : due) {
-    if (auto card = makeCard(row, wordsById, enabledModes)) {
-      newCards.push_back(std::move(*card));
-    }
-  }
-  resetForNewQueue(std::move(newCards), Mode::review);
+  resetForNewQueue(makeCards(due, words, enabledModes), Mode::review);
 }
 
 platform::Task<void> ReviewSession::loadPractice(std::int64_t limit, std::optional<std::string> rootKey,
