@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "VornWidgetUI/VornedWordViewFixture.h"
+
+namespace vorn {
+namespace {
+
+using Pixel = ui::Bitmap::Pixel;
+
+Pixel pixelOf(const ui::Color& c) {
+  const auto v = [](double x) { return static_cast<std::uint8_t>(std::lround(x * 255)); };
+  return {v(c.red), v(c.green), v(c.blue), v(c.alpha)};
+}
+
+// `color` at `opacity` over the opaque `below`.
+Pixel blended(const ui::Color& color, double opacity, Pixel below) {
+  const auto mix = [&](double c, std::uint8_t b) {
+    return static_cast<std::uint8_t>(std::lround(c * 255 * opacity + b * (1 - opacity)));
+  };
+  return {mix(color.red, below.r), mix(color.green, below.g), mix(color.blue, below.b), 255};
+}
+
+int distance(Pixel a, Pixel b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+}
+
+class VornedWordViewRenderTest : public ::testing::TestWithParam<std::tuple<ui::WidgetFamily, ui::ColorScheme>> {
+ protected:
+  platform::ScopedCurrentTimeZone zone{"Asia/Shanghai"};
+};
+
+// "HHHH" at 55 per cent: the stems are ink below the cut and faint above it.
+TEST_P(VornedWordViewRenderTest, PaperCornerAndTheInkAndFaintPartsOfTheWord) {
+  const auto [family, scheme] = GetParam();
+  const Palette& palette = scheme == ui::ColorScheme::dark ? Palette::dark() : Palette::light();
+  const VornedEntry entry = testing::entryIn(WidgetState::progress, testing::FocusWord("HHHH", "/a/", "/b/", "g", {}, {}));
+  const ui::LayoutResult layout = testing::realLayout(entry, family, scheme);
+  const ui::Bitmap bitmap = ui::renderBitmap(layout, 2);
+  const ui::Size size = testing::sizeOf(family);
+  ASSERT_EQ(bitmap.width, static_cast<int>(size.width * 2));
+  ASSERT_EQ(bitmap.height, static_cast<int>(size.height * 2));
+  EXPECT_EQ(layout.widgetURL, "vorn://review/today");
+
+  // The bottom-trailing corner lies beyond the glow's reach.
+  EXPECT_EQ(bitmap.at(size.width - 0.25, size.height - 0.25), pixelOf(palette.paper));
+
+  // The glow near the top edge, a tenth of the height below its centre.
+  const bool dark = scheme == ui::ColorScheme::dark;
+  const ui::Color glow = dark ? colorFromHex("#FFEED2") : colorFromHex("#D6C4A8");
+  const double glowOpacity = (dark ? 0.06 : 0.22) * (1 - (0.1 * size.height + 0.25) / 220);
+  EXPECT_LE(distance(bitmap.at(0.18 * size.width, 0.25), blended(glow, glowOpacity, pixelOf(palette.paper))), 2);
+
+  const auto word = layout.texts("word");
+  ASSERT_EQ(word.size(), 2U);
+  const ui::Rect box = word[1]->frame;
+  const double fontSize = word[1]->text.runs[0].font.size;
+  const double baseline = box.minY() + word[1]->textMetrics.firstBaseline;
+  const double cut = box.maxY() - 0.55 * box.height();
+  const double capTop = baseline - 0.65 * fontSize;
+  ASSERT_LT(capTop, cut);
+  ASSERT_LT(cut, baseline);
+  const double inkRow = (cut + baseline) / 2, faintRow = (capTop + cut) / 2;
+
+  // The stem: the point of the ink row that differs most from the paper.
+  const Pixel background = bitmap.at(box.minX() + 1, box.minY() + 1);
+  double stemX = box.minX();
+  int most = -1;
+  for (double x = box.minX(); x < box.maxX(); x += 0.5) {
+    const int d = distance(bitmap.at(x, inkRow), background);
+    if (d > most) most = d, stemX = x;
+  }
+  EXPECT_LE(distance(bitmap.at(stemX, inkRow), pixelOf(palette.ink)), 2) << "ink at " << stemX << "," << inkRow;
+  const Pixel above = bitmap.at(stemX, box.minY() + 1);
+  EXPECT_LE(distance(bitmap.at(stemX, faintRow), blended(palette.faint, 0.5, above)), 3)
+      << "faint at " << stemX << "," << faintRow;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamilyAndScheme, VornedWordViewRenderTest,
+                         ::testing::Combine(::testing::Values(ui::WidgetFamily::systemSmall,
+                                                              ui::WidgetFamily::systemMedium,
+                                                              ui::WidgetFamily::systemLarge,
+                                                              ui::WidgetFamily::systemExtraLarge),
+                                            ::testing::Values(ui::ColorScheme::light, ui::ColorScheme::dark)));
+
+}  // namespace
+}  // namespace vorn
