@@ -4,13 +4,13 @@
 
 #include "VornKit/widget/VornAppGroup.h"
 #include "platform/widgetkit/HostClock.h"
-#include "widget-extension/PendingWordView.h"
+#include "VornWidgetUI/VornedWordView.h"
 
 namespace vorn {
 
 namespace widgetkit = platform::widgetkit;
 
-platform::ui::View widgetContent(const VornedEntry& entry) { return PendingWordView(entry); }
+platform::ui::View widgetContent(const VornedEntry& entry) { return VornedWordView(entry); }
 
 VornedWordWidgetMac::Configuration VornedWordWidgetMac::body() const {
   return Configuration(std::string(kind), VornedProvider(VornAppGroup::current, widgetkit::HostClock::shared()),
