@@ -186,6 +186,11 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   ReviewMode reviewMode(const Word& word, const std::vector<ReviewMode>& enabledModes);
   static bool allowsMode(ReviewMode mode, const Word& word);
   platform::Task<std::int64_t> resolvedLimit(std::optional<std::int64_t> limit);
+  // The due rows (cut off at the coming midnight) and, when there are any, the word list.
+  platform::Task<std::pair<std::vector<WordProgress>, std::vector<Word>>> fetchDue(std::optional<std::int64_t> limit);
+  // Awaits a loading step; when it fails, the mode goes back to that of the queue in place.
+  template <typename T>
+  platform::Task<T> restoringModeOnFailure(platform::Task<T> step);
   void resetForNewQueue(std::vector<Card> newCards, Mode loadedMode);
   void restoreModeAfterFailedLoad();
   std::size_t randomIndex(std::size_t count);

@@ -13,6 +13,7 @@
 #include <exception>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace vorn {
 namespace {
@@ -174,21 +175,12 @@ void ReviewSession::restoreModeAfterFailedLoad() {
   mode.value_.set(queueMode_);
 }
 
-platform::Task<void> ReviewSession::load(std::optional<std::int64_t> limit, std::vector<ReviewMode> enabledModes) {
-  platform::assertOnMainActor("ReviewSession::load");
-  auto self = shared_from_this();
-  mode.value_.set(Mode::review);
-
-  std::vector<WordProgress> due;
-  std::vector<Word> words;
+template <typename T>
+platform::Task<T> ReviewSession::restoringModeOnFailure(platform::Task<T> step) {
+  std::optional<T> result;
   std::exception_ptr failure;
   try {
-    const std::int64_t resolved = co_await resolvedLimit(limit);
-    const platform::Date cutOff = DueWindow::endOfToday(now(), platform::Calendar::current());
-    due = co_await dataSource_->dueWords(cutOff, resolved);
-    if (!due.empty()) {
-      words = co_await dataSource_->listWords();
-    }
+    result.emplace(co_await std::move(step));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -196,6 +188,29 @@ platform::Task<void> ReviewSession::load(std::optional<std::int64_t> limit, std:
     restoreModeAfterFailedLoad();
     std::rethrow_exception(failure);
   }
+  co_return std::move(*result);
+}
+
+platform::Task<std::pair<std::vector<WordProgress>, std::vector<Word>>> ReviewSession::fetchDue(
+    std::optional<std::int64_t> limit) {
+  const std::int64_t resolved = co_await resolvedLimit(limit);
+  const platform::Date cutOff = DueWindow::endOfToday(now(), platform::Calendar::current());
+  auto due = co_await dataSource_->dueWords(cutOff, resolved);
+  std::vector<Word> words;
+  if (!due.empty()) {
+    words = co_await dataSource_->listWords();
+  }
+  co_return std::make_pair(std::move(due), std::move(words));
+}
+
+platform::Task<void> ReviewSession::load(std::optional<std::int64_t> limit, std::vector<ReviewMode> enabledModes) {
+  platform::assertOnMainActor("ReviewSession::load");
+  auto self = shared_from_this();
+  mode.value_.set(Mode::review);
+
+  auto fetched = co_await restoringModeOnFailure(fetchDue(limit));
+  const std::vector<WordProgress>& due = fetched.first;
+  const std::vector<Word>& words = fetched.second;
 
   if (due.empty()) {
     // Nothing due: the previous session's figures stay on show.
@@ -216,17 +231,7 @@ platform::Task<void> ReviewSession::loadPractice(std::int64_t limit, std::option
   auto self = shared_from_this();
   mode.value_.set(Mode::practice);
 
-  std::vector<Word> words;
-  std::exception_ptr failure;
-  try {
-    words = co_await dataSource_->listWords();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    restoreModeAfterFailedLoad();
-    std::rethrow_exception(failure);
-  }
+  const std::vector<Word> words = co_await restoringModeOnFailure(dataSource_->listWords());
 
   std::vector<const Word*> chosen;
   for (const Word& word : words) {

@@ -103,6 +103,31 @@ TEST_F(ReviewSessionSavingTest, RetryUnsavedSavesKeptUpdatesInOrderAndKeepsThose
   EXPECT_EQ(session->unsavedCount.get(), 0);
 }
 
+TEST_F(ReviewSessionSavingTest, OverlappingRetriesNeverRetryTheSameSaveTwice) {
+  auto manual = useManualSleeps();
+  loadReview({"apple"});
+  source->fail(Call::saveProgress, 3);
+  session->submit("apple");
+  auto rating = spawnRate(ReviewRating::good);
+  for (int pause = 0; pause < 2; ++pause) {
+    ASSERT_TRUE(platform::testing::runUntil([&] { return manual->pendingCount() == 1; }));
+    manual->advance(400ms);
+  }
+  ASSERT_TRUE(platform::testing::runUntil([&] { return rating.isDone(); }));
+  ASSERT_EQ(session->unsavedCount.get(), 1);
+
+  source->fail(Call::saveProgress, 1);
+  auto first = platform::spawnOnMain(session->retryUnsaved(), "retry");
+  ASSERT_TRUE(platform::testing::runUntil([&] { return manual->pendingCount() == 1; }));  // its first attempt failed
+  platform::testing::runToCompletion(session->retryUnsaved());  // finds the list already emptied
+  EXPECT_EQ(source->count(Call::saveProgress), 4);
+  manual->advance(400ms);
+  ASSERT_TRUE(platform::testing::runUntil([&] { return first.isDone(); }));
+  EXPECT_EQ(source->count(Call::saveProgress), 5);
+  EXPECT_EQ(source->saved().size(), 1u);
+  EXPECT_EQ(session->unsavedCount.get(), 0);
+}
+
 TEST_F(ReviewSessionSavingTest, AKeptUpdateSurvivesANewLoad) {
   loadReview({"apple"});
   source->fail(Call::saveProgress);
