@@ -5,6 +5,12 @@
 
 #include "VornWidgetUI/VornedWordViewFixture.h"
 
+// Fontconfig keeps its parsed configuration for the life of the process and Cairo its pools; the
+// leak checker would report those caches, which are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT: the sanitizer's hook
+  return "leak:libcairo.so\nleak:libfontconfig.so\n";
+}
+
 namespace vorn {
 namespace {
 
