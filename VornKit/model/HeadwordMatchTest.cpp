@@ -104,6 +104,16 @@ TEST(HeadwordMatchTest, AgreesWithOnePatternPerFormOnRandomText) {
       "\xF0\x9F\x98\x80",  // emoji
       "\xD7\xA9",          // Hebrew shin
       "\xE4\xB8\xAD",      // CJK
+      "\xC3\xAF",          // ï, a letter next to an ASCII form ("na\u00efve")
+      "\xC2\xAA",          // feminine ordinal, an alphabetic non-letter
+      "\xE2\x80\xBF",      // undertie, connector punctuation like "_"
+      "\xE2\x80\x8C",      // zero width non-joiner
+      "\xD9\xA3",          // Arabic-Indic digit
+      "\xEF\xB8\x8F",      // variation selector
+      "\xF0\x9F\x8F\xBD",  // skin tone modifier
+      "\xE0\xA4\x83",      // a spacing mark
+      "\xC7\xB0",          // j with caron: folds to "j" + a mark
+      "\xE1\xBA\x9E",      // capital sharp s: folds to "ss"
   };
   const std::string words[] = {"run", "as", "ab", "abs", "s.a", "a_b", "sed", "s\xC3\xA9" "d", "\xC3\x9F" "ab", "king",
                                "fig", "i", "seeing", "nab", "bad-ass", "u.s"};
