@@ -47,7 +47,8 @@ bool appendSimpleLowercased(std::string_view text, std::u32string& out) {
       const auto b2 = static_cast<unsigned char>(text[i + 2]);
       if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return false;
       c = (char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | char32_t(b2 & 0x3F);
-      if (!isSimpleScalar(c)) return false;
+      // An overlong form (below U+0800) is ill-formed: left to the full path, like any other.
+      if (c < 0x800 || !isSimpleScalar(c)) return false;
       i += 3;
     } else {
       return false;

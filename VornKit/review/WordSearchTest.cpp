@@ -124,5 +124,10 @@ TEST(WordSearch, LimitCapsTheHits) {
   EXPECT_TRUE(WordSearch::search("ap", {}, std::nullopt).empty());
 }
 
+TEST(WordSearch, OverlongBytesAreNotReadAsTheCharacterTheySpell) {
+  // E0 80 A5 is an overlong spelling of "%": not a "%" in any well-formed reading.
+  EXPECT_TRUE(ranked("%", {word(std::string("\xE0\x80\xA5", 3))}).empty());
+}
+
 }  // namespace
 }  // namespace vorn
