@@ -143,12 +143,11 @@ TextMetrics PangoTextMeasurer::measure(const TextRequest& request) {
   return metrics;
 }
 
-PangoLayout* PangoTextMeasurer::createLayout(const TextRequest& request, cairo_t* cr) {
-  PangoContext* context = pango_font_map_create_context(impl_->fontMap);
-  configure(context);
-  pango_cairo_update_context(cr, context);
-  PangoLayout* layout = pango_layout_new(context);
-  g_object_unref(context);
+// The measuring context serves drawing too: with unhinted metrics its layouts draw at any scale
+// exactly as a context matched to `cr` would, and fonts already chosen and loaded for measuring
+// are drawn with, where a scaled context would match, sort and load every font again at its size.
+PangoLayout* PangoTextMeasurer::createLayout(const TextRequest& request, cairo_t*) {
+  PangoLayout* layout = pango_layout_new(impl_->context);
   fill(layout, request);
   return layout;
 }

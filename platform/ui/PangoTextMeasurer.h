@@ -26,7 +26,7 @@ public:
 
   TextMetrics measure(const TextRequest& request) override;
 
-  // A new layout of the request for drawing on `cr` (caller unrefs it with g_object_unref).
+  // A new layout of the request for drawing on `cr` at any scale (caller unrefs it with g_object_unref).
   PangoLayout* createLayout(const TextRequest& request, cairo_t* cr);
 
   // The family list used for a design, as given to Pango.

@@ -1,12 +1,14 @@
 #include "platform/ui/Renderer.h"
 
 #include <cairo-svg.h>
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <memory>
 #include <pango/pangocairo.h>
 #include <stdexcept>
 
+#include "platform/ui/PNGFile.h"
 #include "platform/ui/PangoTextMeasurer.h"
 
 namespace platform::ui {
@@ -81,6 +83,45 @@ void drawShape(cairo_t* cr, const DisplayNode& node) {
   }
 }
 
+// Past its outer circle a radial gradient pads with its outermost stop. When that stop is clear
+// nothing is painted there, so the fill can be clipped to the circle's box: pixman computes every
+// pixel it fills (the costliest part of drawing a widget), and the glow's circle covers a fraction
+// of the larger widgets. The box is in whole device pixels, so each pixel inside it is covered as
+// without the clip. Returns whether there is anything left to paint.
+bool clipToGradientCircle(cairo_t* cr, const Rect& frame, const RadialGradientSpec& g, Point center) {
+  // Cairo orders stops by location, keeping the given order among equal ones: the last is outermost.
+  const GradientStop* outer = &g.stops.front();
+  for (const auto& stop : g.stops) {
+    if (stop.location >= outer->location) outer = &stop;
+  }
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  // Pixman places the pattern in fixed point relative to the area it composites. Only under a
+  // power-of-two scale with whole-pixel offsets is that placement exact, so that a smaller area
+  // leaves every pixel's value as it was; under other transforms the whole frame is filled.
+  int exponent = 0;
+  const bool exact = m.xy == 0 && m.yx == 0 && m.xx == m.yy && std::frexp(m.xx, &exponent) == 0.5 &&
+                     m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
+  // Vector output gains nothing from the clip, only a longer file.
+  const bool raster = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+  if (!raster || !exact || outer->color.alpha != 0 || !(g.endRadius > g.startRadius) || g.startRadius < 0) return true;
+  double x0 = center.x - g.endRadius, y0 = center.y - g.endRadius, x1 = center.x + g.endRadius, y1 = center.y + g.endRadius;
+  double fx0 = frame.minX(), fy0 = frame.minY(), fx1 = frame.maxX(), fy1 = frame.maxY();
+  for (double* p : {&x0, &fx0}) cairo_user_to_device(cr, p, p == &x0 ? &y0 : &fy0);
+  for (double* p : {&x1, &fx1}) cairo_user_to_device(cr, p, p == &x1 ? &y1 : &fy1);
+  const auto [lowX, highX] = std::minmax(x0, x1);
+  const auto [lowY, highY] = std::minmax(y0, y1);
+  const double left = std::floor(lowX), top = std::floor(lowY), right = std::ceil(highX), bottom = std::ceil(highY);
+  if (right <= std::min(fx0, fx1) || left >= std::max(fx0, fx1) || bottom <= std::min(fy0, fy1) || top >= std::max(fy0, fy1)) {
+    return false;
+  }
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_clip(cr);
+  cairo_set_matrix(cr, &m);
+  return true;
+}
+
 void drawGradient(cairo_t* cr, const DisplayNode& node) {
   const auto& g = node.gradient;
   if (g.stops.empty()) return;
@@ -95,9 +136,13 @@ void drawGradient(cairo_t* cr, const DisplayNode& node) {
     }
     cairo_pattern_add_color_stop_rgba(pattern, g.stops[i].location, color.red, color.green, color.blue, color.alpha);
   }
-  cairo_rectangle(cr, node.frame.minX(), node.frame.minY(), node.frame.width(), node.frame.height());
-  cairo_set_source(cr, pattern);
-  cairo_fill(cr);
+  cairo_save(cr);
+  if (clipToGradientCircle(cr, node.frame, g, c)) {
+    cairo_rectangle(cr, node.frame.minX(), node.frame.minY(), node.frame.width(), node.frame.height());
+    cairo_set_source(cr, pattern);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
   cairo_pattern_destroy(pattern);
 }
 
@@ -207,7 +252,7 @@ void draw(const LayoutResult& result, cairo_t* cr) {
 
 void renderPNG(const LayoutResult& result, const std::filesystem::path& file, double scale) {
   const Surface surface = drawToImage(result, scale);
-  check(cairo_surface_write_to_png(surface.get(), file.c_str()), file);
+  writePNGFile(surface.get(), file);
 }
 
 void renderSVG(const LayoutResult& result, const std::filesystem::path& file) {

@@ -104,6 +104,36 @@ TEST(RendererTest, SVGCarriesTheShapesAndTheirColours) {
   EXPECT_NE(svg.find("<mask"), std::string::npos);                // the ink's mask
 }
 
+// The PNG holds exactly the pixels drawn: opaque pictures as RGB, translucent ones with straight alpha.
+TEST(RendererTest, PNGReadsBackAsTheDrawnPixels) {
+  const View translucent = ZStack({Circle().fill(red.opacity(0.4)).frame(30, 30), Text("Hi 刻").foregroundColor(ink.opacity(0.7))});
+  for (const auto& [name, view] : {std::pair{"opaque", sample()}, std::pair{"translucent", translucent}}) {
+    SCOPED_TRACE(name);
+    const LayoutResult result = layoutForRendering(view, {120, 60}, {});
+    const auto file = tempFile(std::string(name) + ".png");
+    renderPNG(result, file, 2);
+    const Bitmap read = readPNG(file, 2);
+    std::filesystem::remove(file);
+    const Bitmap drawn = renderBitmap(result, 2);
+    EXPECT_EQ(read.width, drawn.width);
+    EXPECT_EQ(read.height, drawn.height);
+    EXPECT_TRUE(read.pixels == drawn.pixels);
+  }
+}
+
+// The glow is painted only within its circle's box; nothing of it may be lost at the box's edges.
+TEST(RendererTest, GlowReachesItsCircleOnEverySide) {
+  const View glow = RadialGradient({Color(0.84, 0.77, 0.66).opacity(0.22), Color::clear()}, UnitPoint{0.7, 0.4}, 0, 40);
+  const Bitmap b = renderBitmap(layoutForRendering(View(paper).overlay(glow), {170.5, 90}, {}), 2);
+  const Point c{0.7 * 170.5, 0.4 * 90};
+  for (const Point offset : {Point{28, 0}, Point{-28, 0}, Point{0, 28}, Point{0, -28}, Point{20, 20}}) {
+    EXPECT_NE(b.at(c.x + offset.x, c.y + offset.y), pixel(paper)) << offset.x << "," << offset.y;
+  }
+  EXPECT_EQ(b.at(c.x + 41, c.y), pixel(paper));
+  EXPECT_EQ(b.at(5, 85), pixel(paper));
+  EXPECT_EQ(b.at(169, 89), pixel(paper));
+}
+
 TEST(RendererTest, UnwritableFileIsAnError) {
   const LayoutResult result = layoutForRendering(View(red), {10, 10}, {});
   EXPECT_THROW(renderPNG(result, "/nonexistent-dir/x.png", 1), std::runtime_error);
