@@ -1,5 +1,7 @@
 #include "platform/foundation/Json.h"
 
+#include "platform/foundation/Text.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -212,6 +214,13 @@ void Writer::number(double value) {
 }
 
 void Writer::string(std::string_view text) {
+    // JSON text is UTF-8, and our reader rejects anything else: ill-formed bytes (say from a
+    // capture) go out as U+FFFD so that what we write can always be read back.
+    if (!simdjson::validate_utf8(text.data(), text.size())) {
+        const std::string repaired = text::validated(text);
+        string(repaired);
+        return;
+    }
     static constexpr char hex[] = "0123456789abcdef";
     separate();
     out_ += '"';

@@ -317,6 +317,13 @@ TEST(Json, StringsEscapeAndRoundTrip) {
     EXPECT_EQ(decode<std::string>(R"("\u00e9\ud83d\ude00\/")", iso), "é😀/");
 }
 
+TEST(Json, IllFormedUtf8IsWrittenAsReplacementCharactersSoItReadsBack) {
+    const std::string captured = std::string("caf\xC3") + "\xFF\"x";
+    const std::string encoded = encode(captured, iso);
+    EXPECT_EQ(encoded, "\"caf\uFFFD\uFFFD\\\"x\"");
+    EXPECT_EQ(decode<std::string>(encoded, iso), "caf\uFFFD\uFFFD\"x");
+}
+
 TEST(Json, MalformedInputFailsAtTheTopLevel) {
     std::string deep;
     for (std::size_t i = 0; i < maxDepth + 1; ++i) deep += '[';
