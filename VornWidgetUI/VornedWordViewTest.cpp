@@ -249,6 +249,91 @@ TEST_F(VornedWordViewTest, FocusWordPartsEachFamilyShows) {
   EXPECT_TRUE(shows(glossOnly, "美 "));  // present but empty: the label and its space alone
 }
 
+TEST_F(VornedWordViewTest, LayoutTextsHaveTheirFontsColoursAndLineLimits) {
+  using W = ui::Font::Weight;
+  using D = ui::Font::Design;
+  const Palette& p = Palette::dark();
+  const ui::Font serif13 = ui::Font::system(13, W::regular, D::serif);
+  const ui::Font serif14 = ui::Font::system(14, W::regular, D::serif);
+  const ui::Font italic15 = ui::Font::system(15, W::regular, D::serif).italic();
+  const struct {
+    WidgetFamily family;
+    bool withSenses;
+    const char* tag;
+    std::size_t index;  // the text within the tagged view
+    std::size_t run;
+    ui::Font font;
+    ui::Color color;
+    std::optional<int> lineLimit;
+  } cases[] = {
+      {medium, true, "ipaUs", 0, 0, serif13, p.muted, 1},
+      {medium, true, "ipaUs", 0, 1, serif13, p.ink2, 1},
+      {medium, true, "gloss", 0, 0, ui::Font::system(17, W::regular, D::serif), p.ink, 2},
+      {large, true, "ipaUk", 0, 0, serif13, p.muted, 1},
+      {large, true, "ipaUs", 0, 1, serif13, p.ink2, 1},
+      {large, true, "gloss", 0, 0, ui::Font::system(20, W::regular, D::serif), p.ink, 2},
+      {large, true, "example", 0, 0, italic15, p.ink2, 3},
+      {extraLarge, true, "ipaUk", 0, 0, serif14, p.muted, 1},
+      {extraLarge, true, "ipaUs", 0, 1, serif14, p.ink2, 1},
+      {extraLarge, true, "sense1", 0, 0, ui::Font::system(11, W::medium, D::monospaced), p.muted, std::nullopt},
+      {extraLarge, true, "sense1", 1, 0, ui::Font::system(19, W::regular, D::serif), p.ink, 2},
+      {extraLarge, true, "example1", 0, 0, italic15, p.ink2, 2},
+      {extraLarge, true, "example1", 1, 0, ui::Font::system(12.5), p.muted, 1},
+      {extraLarge, false, "gloss", 0, 0, ui::Font::system(21, W::regular, D::serif), p.ink, 2},
+  };
+  FocusWord withoutSenses = testing::sampleWord();
+  withoutSenses.senses.clear();
+  for (const auto& c : cases) {
+    const auto result = fakeLayout(entryIn(WidgetState::due, c.withSenses ? testing::sampleWord() : withoutSenses),
+                                   c.family, ui::ColorScheme::dark);
+    const auto texts = result.texts(c.tag);
+    ASSERT_GT(texts.size(), c.index) << c.tag;
+    ASSERT_GT(texts[c.index]->text.runs.size(), c.run) << c.tag;
+    const ui::ResolvedRun& run = texts[c.index]->text.runs[c.run];
+    const std::string where = std::to_string(static_cast<int>(c.family)) + " " + c.tag + " " + std::to_string(c.index);
+    EXPECT_EQ(run.font, c.font) << where;
+    EXPECT_EQ(run.color, c.color) << where;
+    EXPECT_EQ(texts[c.index]->text.lineLimit, c.lineLimit) << where;
+  }
+}
+
+TEST_F(VornedWordViewTest, ChipsOfTheBigLayoutsHaveTheirKinds) {
+  const Palette& p = Palette::light();
+  for (const WidgetFamily family : {large, extraLarge}) {
+    const auto done = fakeLayout(entryIn(WidgetState::done), family);
+    ASSERT_EQ(done.texts("statusChip").size(), 1U);
+    EXPECT_EQ(done.texts("statusChip")[0]->text.runs[0].color, p.good);  // the good kind
+    const auto due = fakeLayout(entryIn(WidgetState::due), family);
+    ASSERT_EQ(due.texts("footChip").size(), 1U);
+    EXPECT_EQ(due.texts("footChip")[0]->text.runs[0].color, p.ink2);  // the neutral kind
+  }
+}
+
+TEST_F(VornedWordViewTest, GlowIsTheSchemesColourFadingOutFromAboveTheTopLeadingCorner) {
+  const struct {
+    ui::ColorScheme scheme;
+    ui::Color color;
+  } cases[] = {{ui::ColorScheme::light, colorFromHex("#D6C4A8").opacity(0.22)},
+               {ui::ColorScheme::dark, colorFromHex("#FFEED2").opacity(0.06)}};
+  for (const auto& c : cases) {
+    const auto result = fakeLayout(entryIn(WidgetState::due), medium, c.scheme);
+    const ui::DisplayNode* glow = result.find("glow");
+    ASSERT_NE(glow, nullptr);
+    const auto gradients = testing::nodesWhere(*glow, [](const ui::DisplayNode& n) {
+      return n.kind == ui::DisplayNode::Kind::gradient;
+    });
+    ASSERT_EQ(gradients.size(), 1U);
+    const ui::RadialGradientSpec& g = gradients[0]->gradient;
+    ASSERT_EQ(g.stops.size(), 2U);
+    EXPECT_EQ(g.stops[0].color, c.color);
+    EXPECT_EQ(g.stops[1].color.alpha, 0);
+    EXPECT_EQ(g.center, (ui::UnitPoint{0.18, -0.1}));
+    EXPECT_EQ(g.startRadius, 0);
+    EXPECT_EQ(g.endRadius, 220);
+    EXPECT_EQ(gradients[0]->frame, ui::Rect(0, 0, 364, 170));
+  }
+}
+
 TEST_F(VornedWordViewTest, WithoutAFocusWordShowsVornAtTheShortWordSizeAndDashes) {
   const struct {
     WidgetFamily family;
