@@ -148,6 +148,14 @@ platform::Task<void> insertReviewInBackground(std::shared_ptr<ReviewDataSource> 
 }  // namespace
 
 platform::Task<void> ReviewSession::rate(ReviewRating rating) {
+  return holding(shared_from_this(), rateBody(rating));
+}
+
+// g++ 12 takes the release of this coroutine's frame (Asio's own operator delete) for a mismatch
+// with its allocation; both are Asio's own and match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+platform::Task<void> ReviewSession::rateBody(ReviewRating rating) {
   platform::assertOnMainActor("ReviewSession::rate");
   auto self = shared_from_this();  // a suspended rating keeps its session alive
   const auto card = currentCard();
@@ -186,6 +194,7 @@ platform::Task<void> ReviewSession::rate(ReviewRating rating) {
 
   platform::spawnOnMain(postRateFlush(weak_from_this()), "ReviewSession flush");
 }
+#pragma GCC diagnostic pop
 
 }  // namespace vorn
 

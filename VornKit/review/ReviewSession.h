@@ -173,6 +173,20 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
 
   ReviewSession(std::shared_ptr<ReviewDataSource> dataSource, ReviewSessionEnvironment environment);
 
+  // The public operations hand out `body` wrapped so that it holds the session from the moment
+  // it is created: the screen may start an operation and let the session go before it first runs.
+  template <typename T>
+  static platform::Task<T> holding([[maybe_unused]] std::shared_ptr<ReviewSession> self,
+                                   platform::Task<T> body) {
+    // The coroutine frame keeps its own copy of `self` until the body has ended.
+    co_return co_await std::move(body);
+  }
+  platform::Task<void> loadBody(std::optional<std::int64_t> limit, std::vector<ReviewMode> enabledModes);
+  platform::Task<void> loadPracticeBody(std::int64_t limit, std::optional<std::string> rootKey,
+                                        std::vector<ReviewMode> enabledModes);
+  platform::Task<void> rateBody(ReviewRating rating);
+  platform::Task<void> retryUnsavedBody();
+
   platform::Date now() const;
   void advance();
   std::optional<Card> makeCard(const WordProgress& progress,

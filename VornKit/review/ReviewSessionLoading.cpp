@@ -204,6 +204,10 @@ platform::Task<std::pair<std::vector<WordProgress>, std::vector<Word>>> ReviewSe
 }
 
 platform::Task<void> ReviewSession::load(std::optional<std::int64_t> limit, std::vector<ReviewMode> enabledModes) {
+  return holding(shared_from_this(), loadBody(limit, std::move(enabledModes)));
+}
+
+platform::Task<void> ReviewSession::loadBody(std::optional<std::int64_t> limit, std::vector<ReviewMode> enabledModes) {
   platform::assertOnMainActor("ReviewSession::load");
   auto self = shared_from_this();
   mode.value_.set(Mode::review);
@@ -227,6 +231,11 @@ platform::Task<void> ReviewSession::load(std::optional<std::int64_t> limit, std:
 
 platform::Task<void> ReviewSession::loadPractice(std::int64_t limit, std::optional<std::string> rootKey,
                                                  std::vector<ReviewMode> enabledModes) {
+  return holding(shared_from_this(), loadPracticeBody(limit, std::move(rootKey), std::move(enabledModes)));
+}
+
+platform::Task<void> ReviewSession::loadPracticeBody(std::int64_t limit, std::optional<std::string> rootKey,
+                                                     std::vector<ReviewMode> enabledModes) {
   platform::assertOnMainActor("ReviewSession::loadPractice");
   auto self = shared_from_this();
   mode.value_.set(Mode::practice);

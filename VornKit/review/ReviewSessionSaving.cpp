@@ -114,7 +114,9 @@ platform::Task<void> ReviewSession::postRateFlush(std::weak_ptr<ReviewSession> s
   co_await self->refreshUnsavedCount();
 }
 
-platform::Task<void> ReviewSession::retryUnsaved() {
+platform::Task<void> ReviewSession::retryUnsaved() { return holding(shared_from_this(), retryUnsavedBody()); }
+
+platform::Task<void> ReviewSession::retryUnsavedBody() {
   platform::assertOnMainActor("ReviewSession::retryUnsaved");
   auto self = shared_from_this();
   if (!pendingProgress_.empty()) {

@@ -179,6 +179,28 @@ TEST_F(ReviewSessionTest, NextIntervalFollowsTheEngineSwitch) {
   ReviewScheduler::engine = previous;
 }
 
+TEST_F(ReviewSessionTest, AStartedOperationKeepsItsSessionAliveUntilItEnds) {
+  source->userId = user;
+  loadReview({"apple", "pear"});
+  session->submit("apple");
+  std::weak_ptr<ReviewSession> weak = session;
+  // Each operation is created while the screen holds the session, which lets go before it runs.
+  auto rating = session->rate(ReviewRating::good);
+  auto retry = session->retryUnsaved();
+  auto reload = session->load(100, {ReviewMode::dictation});
+  auto practice = session->loadPractice(1, std::nullopt, {ReviewMode::dictation});
+  session.reset();
+  EXPECT_FALSE(weak.expired());
+  platform::testing::runToCompletion(std::move(rating));
+  platform::testing::runToCompletion(std::move(retry));
+  platform::testing::runToCompletion(std::move(reload));
+  platform::testing::runToCompletion(std::move(practice));
+  settle(1);
+  EXPECT_EQ(source->saved().size(), 1u);
+  EXPECT_EQ(source->count(Call::currentUserId), 1);
+  EXPECT_TRUE(weak.expired());
+}
+
 TEST_F(ReviewSessionTest, PropertiesNotifyOnRealChangesOnly) {
   loadReview({"apple", "banana"});
   int phaseChanges = 0;
