@@ -181,6 +181,9 @@ TEST(RendererTest, PangoMeasuresTextWithCJKFallbackAndShrinksToFit) {
 }
 
 TEST(RendererTest, OneWidgetLaysOutAndDrawsWellUnderAHundredMilliseconds) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+  GTEST_SKIP() << "timing means nothing in an unoptimised or sanitised build";
+#endif
   (void)renderBitmap(layoutForRendering(sample(), {364, 170}, {}), 2);  // warm fontconfig and glyph caches
   const auto start = std::chrono::steady_clock::now();
   const auto bitmap = renderBitmap(layoutForRendering(sample(), {364, 170}, {}), 2);
