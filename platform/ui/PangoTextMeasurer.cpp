@@ -126,7 +126,10 @@ const char* PangoTextMeasurer::families(int design) {
 }
 
 TextMetrics PangoTextMeasurer::measure(const TextRequest& request) {
-  if (const auto it = impl_->cache.find(request); it != impl_->cache.end()) return it->second;
+  // Colour never moves a glyph, so a text measured in one scheme serves the other.
+  TextRequest key = request;
+  for (auto& run : key.runs) run.color = Color{};
+  if (const auto it = impl_->cache.find(key); it != impl_->cache.end()) return it->second;
   PangoLayout* layout = pango_layout_new(impl_->context);
   fill(layout, request);
   PangoRectangle logical;
@@ -139,7 +142,7 @@ TextMetrics PangoTextMeasurer::measure(const TextRequest& request) {
   metrics.lineCount = pango_layout_get_line_count(layout);
   metrics.truncated = pango_layout_is_ellipsized(layout);
   g_object_unref(layout);
-  impl_->cache.emplace(request, metrics);
+  impl_->cache.emplace(std::move(key), metrics);
   return metrics;
 }
 

@@ -48,24 +48,51 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width, c
   const double minimum = std::clamp(environment.minimumScaleFactor, 0.0, 1.0);
   if (!metrics.truncated || !width || minimum >= 1) return {std::move(request), metrics};
 
-  // Shrinking never makes a text wider, so the fitting scale can be bisected.
-  TextRequest smallest{scaled(runs, minimum), width, lineLimit};
-  TextMetrics smallestMetrics = measurer.measure(smallest);
-  if (smallestMetrics.truncated) return {std::move(smallest), smallestMetrics};
-  double low = minimum, high = 1;
-  FittedText best{std::move(smallest), smallestMetrics};
-  for (int step = 0; step < 10; ++step) {
-    const double mid = (low + high) / 2;
-    TextRequest attempt{scaled(runs, mid), width, lineLimit};
+  // Shrinking never makes a text wider, so the fitting scale is bisected over a fixed grid of scales.
+  // Every size measured costs a font lookup, so the bisection is first run on estimates (the
+  // unscaled text in a proportionally wider box) and then only the two scales it ends between are
+  // measured for real. When both confirm, every scale it visited lies on the confirmed side of one of
+  // them, so the real bisection would have taken the same path; otherwise the findings are kept and
+  // it runs again. The chosen scale is thus exactly that of a bisection on real measurements.
+  double fits = -1, cut = 1;  // largest scale measured to fit, smallest measured to be cut
+  const auto measureAt = [&](double scale) {
+    TextRequest attempt{scaled(runs, scale), width, lineLimit};
     TextMetrics attemptMetrics = measurer.measure(attempt);
     if (attemptMetrics.truncated) {
-      high = mid;
+      cut = std::min(cut, scale);
     } else {
-      low = mid;
-      best = {std::move(attempt), attemptMetrics};
+      fits = std::max(fits, scale);
     }
+    return FittedText{std::move(attempt), attemptMetrics};
+  };
+  const auto estimatedCut = [&](double scale) {
+    if (scale <= fits) return false;
+    if (scale >= cut) return true;
+    return measurer.measure({runs, *width / scale, lineLimit}).truncated;
+  };
+  for (;;) {
+    double low = minimum, high = 1;
+    for (int step = 0; step < 10; ++step) {
+      const double mid = (low + high) / 2;
+      if (estimatedCut(mid)) {
+        high = mid;
+      } else {
+        low = mid;
+      }
+    }
+    const bool highConfirmed = high >= cut;
+    if (low == minimum) {
+      // Text cut even at the smallest scale is drawn cut at that scale.
+      FittedText smallest = measureAt(minimum);
+      if (smallest.metrics.truncated || highConfirmed) return smallest;
+      measureAt(high);
+      continue;
+    }
+    const bool lowConfirmed = low <= fits;
+    if (lowConfirmed && highConfirmed) return measureAt(low);
+    if (!lowConfirmed) measureAt(low);
+    if (!highConfirmed) measureAt(high);
   }
-  return best;
 }
 
 }  // namespace platform::ui

@@ -1,0 +1,103 @@
+#include "platform/ui/TextFitting.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/ui/FakeTextMeasurer.h"
+
+namespace platform::ui {
+namespace {
+
+// The fake measurer with every glyph `pad` points wider than its size gives: a text no longer
+// widens in proportion to its size, so estimates from the unscaled text err (either way).
+class PaddedMeasurer : public TextMeasurer {
+public:
+  explicit PaddedMeasurer(double pad) : pad_(pad) {}
+  TextMetrics measure(const TextRequest& request) override {
+    for (const auto& run : request.runs) sizes.insert(run.font.size);
+    TextRequest padded = request;
+    for (auto& run : padded.runs) run.tracking += pad_;
+    return fake_.measure(padded);
+  }
+  std::set<double> sizes;
+
+private:
+  double pad_;
+  FakeTextMeasurer fake_;
+};
+
+// The fitting as first written: when cut, ten halvings of the scale on real measurements.
+FittedText bisected(const std::vector<ResolvedRun>& runs, double width, const Environment& env,
+                    TextMeasurer& measurer) {
+  const auto at = [&](double scale) {
+    auto scaledRuns = runs;
+    for (auto& run : scaledRuns) {
+      run.font.size *= scale;
+      run.tracking *= scale;
+    }
+    TextRequest request{scaledRuns, width, env.lineLimit};
+    return FittedText{request, measurer.measure(request)};
+  };
+  FittedText full = at(1);
+  if (!full.metrics.truncated) return full;
+  FittedText best = at(env.minimumScaleFactor);
+  if (best.metrics.truncated) return best;
+  double low = env.minimumScaleFactor, high = 1;
+  for (int step = 0; step < 10; ++step) {
+    const double mid = (low + high) / 2;
+    FittedText attempt = at(mid);
+    if (attempt.metrics.truncated) {
+      high = mid;
+    } else {
+      low = mid;
+      best = attempt;
+    }
+  }
+  return best;
+}
+
+std::vector<ResolvedRun> runsOf(std::string text, double size, double tracking = 0) {
+  return {{std::move(text), Font::system(size), Color::black(), tracking}};
+}
+
+TEST(TextFittingTest, ShrinkingChoosesExactlyWhatBisectingRealMeasurementsChooses) {
+  const std::vector<std::vector<ResolvedRun>> texts{
+      runsOf("ephemeral", 28), runsOf("刻入中 · 还剩 7 词", 10, 0.5), runsOf("the beauty of the cherry blossom", 14)};
+  for (const double pad : {0.0, 1.5, -1.0}) {
+    for (const auto& runs : texts) {
+      for (const std::optional<int> lineLimit : {std::optional<int>(1), std::optional<int>(2)}) {
+        for (const double minimum : {0.3, 0.75}) {
+          for (double width = 0; width <= 260; width += 3.7) {
+            Environment env;
+            env.lineLimit = lineLimit;
+            env.minimumScaleFactor = minimum;
+            PaddedMeasurer measurer(pad), reference(pad);
+            const FittedText got = fitText(runs, width, env, measurer);
+            const FittedText want = bisected(runs, width, env, reference);
+            SCOPED_TRACE(testing::Message() << runs.front().text << " pad " << pad << " lines " << *lineLimit
+                                            << " minimum " << minimum << " width " << width);
+            EXPECT_EQ(got.request, want.request);
+            EXPECT_EQ(got.metrics.size, want.metrics.size);
+            EXPECT_EQ(got.metrics.truncated, want.metrics.truncated);
+            EXPECT_EQ(got.metrics.lineCount, want.metrics.lineCount);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Each size costs the real measurer a font lookup: a text whose width follows its size needs the
+// full size, the chosen one and the next step up, not one per halving.
+TEST(TextFittingTest, ShrinkingMeasuresFewSizes) {
+  PaddedMeasurer measurer(0);
+  const FittedText fitted =
+      fitText(runsOf("ephemeral", 28), 138, Environment{.lineLimit = 1, .minimumScaleFactor = 0.5}, measurer);
+  EXPECT_FALSE(fitted.metrics.truncated);
+  EXPECT_LT(fitted.request.runs.front().font.size, 28);
+  EXPECT_LE(measurer.sizes.size(), 3u);
+}
+
+}  // namespace
+}  // namespace platform::ui
