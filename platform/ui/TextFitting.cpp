@@ -88,10 +88,12 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width, c
       measureAt(high);
       continue;
     }
-    const bool lowConfirmed = low <= fits;
-    if (lowConfirmed && highConfirmed) return measureAt(low);
-    if (!lowConfirmed) measureAt(low);
-    if (!highConfirmed) measureAt(high);
+    if (!highConfirmed) {
+      // A higher scale that fits settles the lower one too; only a cut one leaves it open.
+      if (!measureAt(high).metrics.truncated) continue;
+    }
+    if (low <= fits) return measureAt(low);
+    measureAt(low);
   }
 }
 
