@@ -123,9 +123,14 @@ bool ReviewSnapshotStore::writeFile(const T& value, const fs::path& file) {
 }
 
 template <class Entry>
+std::vector<Entry> ReviewSnapshotStore::readQueue(const fs::path& file) {
+  return readFile<std::vector<Entry>>(file).value_or(std::vector<Entry>{});
+}
+
+template <class Entry>
 void ReviewSnapshotStore::removeItems(const std::set<platform::Uuid>& ids, const fs::path& file) {
   if (ids.empty()) return;
-  auto queue = readFile<std::vector<Entry>>(file).value_or(std::vector<Entry>{});
+  auto queue = readQueue<Entry>(file);
   std::erase_if(queue, [&](const Entry& entry) { return ids.contains(entry.id); });
   writeFile(queue, file);
 }
@@ -142,8 +147,7 @@ std::optional<ReviewSnapshot> ReviewSnapshotStore::loadSnapshot() {
 
 bool ReviewSnapshotStore::enqueueProgress(const PendingProgressWrite& write) {
   std::lock_guard lock(mutex_);
-  auto queue = readFile<std::vector<PendingProgressWrite>>(progressQueueURL_)
-                   .value_or(std::vector<PendingProgressWrite>{});
+  auto queue = readQueue<PendingProgressWrite>(progressQueueURL_);
   std::erase_if(queue, [&](const PendingProgressWrite& entry) { return entry.wordId == write.wordId; });
   queue.push_back(write);
   return writeFile(queue, progressQueueURL_);
@@ -151,7 +155,7 @@ bool ReviewSnapshotStore::enqueueProgress(const PendingProgressWrite& write) {
 
 std::vector<PendingProgressWrite> ReviewSnapshotStore::loadProgressQueue() {
   std::lock_guard lock(mutex_);
-  return readFile<std::vector<PendingProgressWrite>>(progressQueueURL_).value_or(std::vector<PendingProgressWrite>{});
+  return readQueue<PendingProgressWrite>(progressQueueURL_);
 }
 
 void ReviewSnapshotStore::replaceProgressQueue(const std::vector<PendingProgressWrite>& queue) {
@@ -166,21 +170,19 @@ void ReviewSnapshotStore::removeProgressItems(const std::set<platform::Uuid>& id
 
 std::int64_t ReviewSnapshotStore::pendingProgressCount() {
   std::lock_guard lock(mutex_);
-  const auto queue = readFile<std::vector<PendingProgressWrite>>(progressQueueURL_);
-  return queue ? static_cast<std::int64_t>(queue->size()) : 0;
+  return static_cast<std::int64_t>(readQueue<PendingProgressWrite>(progressQueueURL_).size());
 }
 
 bool ReviewSnapshotStore::enqueueReview(const PendingReviewWrite& write) {
   std::lock_guard lock(mutex_);
-  auto queue =
-      readFile<std::vector<PendingReviewWrite>>(reviewsQueueURL_).value_or(std::vector<PendingReviewWrite>{});
+  auto queue = readQueue<PendingReviewWrite>(reviewsQueueURL_);
   queue.push_back(write);
   return writeFile(queue, reviewsQueueURL_);
 }
 
 std::vector<PendingReviewWrite> ReviewSnapshotStore::loadReviewQueue() {
   std::lock_guard lock(mutex_);
-  return readFile<std::vector<PendingReviewWrite>>(reviewsQueueURL_).value_or(std::vector<PendingReviewWrite>{});
+  return readQueue<PendingReviewWrite>(reviewsQueueURL_);
 }
 
 void ReviewSnapshotStore::replaceReviewQueue(const std::vector<PendingReviewWrite>& queue) {

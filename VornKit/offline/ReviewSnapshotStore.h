@@ -101,6 +101,9 @@ class ReviewSnapshotStore {
   std::optional<T> readFile(const std::filesystem::path& file);
   template <class T>
   bool writeFile(const T& value, const std::filesystem::path& file);
+  // A queue file's entries; empty when it is absent or unreadable.
+  template <class Entry>
+  std::vector<Entry> readQueue(const std::filesystem::path& file);
   template <class Entry>
   void removeItems(const std::set<platform::Uuid>& ids, const std::filesystem::path& file);
 
