@@ -665,41 +665,74 @@ struct LoopbackRest::State {
     return response;
   }
 
+  // The text of `row`'s unique key `key`, or nothing when a column of it is null.
+  static std::optional<std::string> keyText(const TableSchema& schema, const Row& row, const std::vector<std::string>& key) {
+    std::string text;
+    for (const auto& name : key) {
+      const Cell& cell = row[static_cast<std::size_t>(column(schema, name))];
+      if (cell.null) return std::nullopt;
+      text += cell.json + '\x1f';
+    }
+    return text;
+  }
+
   LoopbackResponse insert(Table& t, const LoopbackRequest& request) {
     const Query query = parseQuery(request);
     const auto preferences = preferencesOf(request);
     const TableSchema& schema = *t.schema;
-    std::vector<std::string> target = schema.uniqueKeys.front();
+    std::size_t target = 0;
     if (query.onConflict) {
-      target = *query.onConflict;
-      if (std::ranges::find(schema.uniqueKeys, target) == schema.uniqueKeys.end()) {
+      const auto found = std::ranges::find(schema.uniqueKeys, *query.onConflict);
+      if (found == schema.uniqueKeys.end()) {
         throw RestError{400, "42P10",
                         "there is no unique or exclusion constraint matching the ON CONFLICT specification", {}, {}};
       }
+      target = static_cast<std::size_t>(found - schema.uniqueKeys.begin());
     }
-    std::vector<Row> rows = t.rows;  // the statement is all or nothing
+    // The statement is all or nothing: rows are gathered here and stored at the end. Positions
+    // below the table's size are stored rows, the others new ones.
+    std::vector<Row> rows;
+    std::map<std::size_t, Row> merged;
+    std::vector<std::unordered_map<std::string, std::size_t>> index(schema.uniqueKeys.size());
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
+      for (std::size_t k = 0; k < schema.uniqueKeys.size(); ++k) {
+        if (auto key = keyText(schema, t.rows[r], schema.uniqueKeys[k])) index[k].emplace(std::move(*key), r);
+      }
+    }
+    const auto rowAt = [&](std::size_t position) -> Row& {
+      if (position >= t.rows.size()) return rows[position - t.rows.size()];
+      auto found = merged.find(position);
+      return found != merged.end() ? found->second : merged.emplace(position, t.rows[position]).first->second;
+    };
     std::vector<Row> written;
     for (auto& values : parseBody(schema, request.body, true)) {
       Row row = newRow(schema);
-      for (auto& [index, cell] : values) row[index] = std::move(cell);
+      for (auto& [column, cell] : values) row[column] = std::move(cell);
       checkNotNull(schema, row);
       checkReferences(schema, row);
-      const auto clash = conflict(schema, rows, row, std::nullopt);
-      if (clash && preferences.resolution && schema.uniqueKeys[clash->second] == target) {
+      std::optional<std::pair<std::size_t, std::size_t>> clash;  // (position, key)
+      for (std::size_t k = 0; k < schema.uniqueKeys.size() && !clash; ++k) {
+        const auto key = keyText(schema, row, schema.uniqueKeys[k]);
+        if (const auto found = key ? index[k].find(*key) : index[k].end(); found != index[k].end()) clash = std::pair{found->second, k};
+      }
+      if (clash && preferences.resolution && clash->second == target) {
         if (*preferences.resolution == "ignore-duplicates") continue;
-        Row& existing = rows[clash->first];
-        for (auto& [index, cell] : values) existing[index] = row[index];
+        Row& existing = rowAt(clash->first);
+        for (auto& [column, cell] : values) existing[column] = row[column];
         touch(schema, existing);
-        if (conflict(schema, rows, existing, clash->first)) duplicate(schema, target);
         written.push_back(existing);
         continue;
       }
       if (clash) duplicate(schema, schema.uniqueKeys[clash->second]);
-      rows.push_back(row);
-      written.push_back(std::move(row));
+      for (std::size_t k = 0; k < schema.uniqueKeys.size(); ++k) {
+        if (auto key = keyText(schema, row, schema.uniqueKeys[k])) index[k].emplace(std::move(*key), t.rows.size() + rows.size());
+      }
+      written.push_back(row);
+      rows.push_back(std::move(row));
     }
     auto response = respondWritten(t, request, query, written, 201, 201);
-    t.rows = std::move(rows);
+    for (auto& [position, row] : merged) t.rows[position] = std::move(row);
+    for (auto& row : rows) t.rows.push_back(std::move(row));
     return response;
   }
 
@@ -799,28 +832,25 @@ LoopbackRest::LoopbackRest(LoopbackBackend& backend) : state_(std::make_shared<S
 }
 
 void LoopbackRest::seed(std::string_view table, std::string_view rowsJSON) {
-  // One insert per row, so seeded rows may leave out different columns.
-  std::vector<std::string> rows;
-  simdjson::dom::parser parser;
-  simdjson::dom::element root;
-  if (parser.parse(rowsJSON.data(), rowsJSON.size()).get(root) != simdjson::SUCCESS) {
-    throw std::runtime_error("LoopbackRest::seed: not JSON");
-  }
-  if (root.is_array()) {
-    const simdjson::dom::array array = root.get_array().value();
-    for (auto element : array) rows.push_back(simdjson::minify(element));
-  } else {
-    rows.push_back(std::string(rowsJSON));
-  }
-  for (auto& row : rows) {
+  const auto insert = [&](std::string body) {
     LoopbackRequest request;
     request.method = "POST";
     request.path = "/rest/v1/" + std::string(table);
     request.headers = {{"Apikey", std::string(LoopbackBackend::publishableKey)}};
-    request.body = std::move(row);
-    const auto response = state_->handle(request);
-    if (response.status >= 300) throw std::runtime_error("LoopbackRest::seed: " + response.body);
+    request.body = std::move(body);
+    return state_->handle(request);
+  };
+  auto response = insert(std::string(rowsJSON));
+  if (response.status == 400 && response.body.find("All object keys must match") != std::string::npos) {
+    // Rows that leave out different columns go in one by one.
+    simdjson::dom::parser parser;
+    const simdjson::dom::array array = parser.parse(rowsJSON.data(), rowsJSON.size()).get_array().value();
+    for (auto element : array) {
+      response = insert(simdjson::minify(element));
+      if (response.status >= 300) break;
+    }
   }
+  if (response.status >= 300) throw std::runtime_error("LoopbackRest::seed: " + response.body);
 }
 
 std::string LoopbackRest::rowsJSON(std::string_view table) const {
