@@ -106,6 +106,9 @@ LoopbackFault LoopbackFault::truncatedBody() { return {Kind::truncatedBody, 0, {
 LoopbackBackend::LoopbackBackend() : server_(std::make_unique<httplib::Server>()) {
   auto& server = *server_;
   server.set_keep_alive_max_count(1'000'000);
+  // Headers and body go out in separate writes; with Nagle's rule the body would wait for the
+  // client's delayed acknowledgement (40 ms on Linux).
+  server.set_tcp_nodelay(true);
   // A thread per connection: enough for every connection a test's client keeps open.
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   const auto handler = [this](const httplib::Request& in, httplib::Response& out) {

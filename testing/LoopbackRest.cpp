@@ -502,16 +502,27 @@ struct LoopbackRest::State {
     const Query query = parseQuery(request);
     auto rows = filtered(t, query);
     sort(*t.schema, rows, query.order);
+    const bool joins = std::ranges::any_of(query.select, [](const SelectItem& item) { return item.inner; });
+    if (!joins) {
+      // Only the page is rendered; an inner join may drop rows, so it renders all first.
+      const auto skip = std::min<std::size_t>(static_cast<std::size_t>(query.offset), rows.size());
+      std::size_t take = std::min(rows.size() - skip, maxRows);
+      if (query.limit) take = std::min<std::size_t>(take, static_cast<std::size_t>(*query.limit));
+      rows = std::vector<const Row*>(rows.begin() + static_cast<std::ptrdiff_t>(skip),
+                                     rows.begin() + static_cast<std::ptrdiff_t>(skip + take));
+    }
     auto rendered = renderAll(*t.schema, rows, query);
-    const auto first = std::min<std::size_t>(static_cast<std::size_t>(query.offset), rendered.size());
+    const std::size_t rendersFrom = joins ? 0 : static_cast<std::size_t>(query.offset);
+    const auto first = std::min<std::size_t>(static_cast<std::size_t>(query.offset) - rendersFrom, rendered.size());
     std::size_t count = rendered.size() - first;
     if (query.limit) count = std::min<std::size_t>(count, static_cast<std::size_t>(*query.limit));
     count = std::min(count, maxRows);
     std::vector<std::string> page(rendered.begin() + static_cast<std::ptrdiff_t>(first),
                                   rendered.begin() + static_cast<std::ptrdiff_t>(first + count));
     LoopbackResponse response;
+    const std::size_t position = first + rendersFrom;
     response.headers.emplace_back(
-        "Content-Range", page.empty() ? "*/*" : std::to_string(first) + "-" + std::to_string(first + count - 1) + "/*");
+        "Content-Range", page.empty() ? "*/*" : std::to_string(position) + "-" + std::to_string(position + count - 1) + "/*");
     if (wantsSingleObject(request)) {
       if (page.size() != 1) singleObjectFailure(page.size());
       response.body = page.front();
