@@ -1,0 +1,10 @@
+#include "VornKit/backend/IsoTimestampFormatter.h"
+
+namespace vorn {
+
+const IsoTimestampFormatter& isoTimestampFormatter() {
+  static const IsoTimestampFormatter formatter;
+  return formatter;
+}
+
+}  // namespace vorn
