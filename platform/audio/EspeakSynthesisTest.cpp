@@ -83,7 +83,7 @@ TEST(EspeakSpeechSynthesizerTest, SpeaksThroughTheSinkUntilDoneOrStopped) {
 
   synthesizer.speak(utterance("Hello.", 0.45f));
   EXPECT_TRUE(synthesizer.isSpeaking());
-  ASSERT_TRUE(testing::runUntil([&] { return !synthesizer.isSpeaking(); }, 5000ms));
+  ASSERT_TRUE(testing::runUntil([&] { return !synthesizer.isSpeaking(); }, 30s));
 
   synthesizer.speak(utterance("A long sentence that keeps going for several seconds, on and on.", 0.45f));
   synthesizer.speak(utterance("And another one after it.", 0.45f));

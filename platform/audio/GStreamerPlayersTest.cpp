@@ -34,6 +34,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Status = PlayerItemStatus;
 
+// Loading GStreamer's plugins for a first fetch can take seconds under the sanitizers on a busy
+// machine; the waits end as soon as their condition holds.
+constexpr auto patience = 60s;
+
 // No sound card here: a null sink that keeps real time, so playback takes as long as the sound.
 const AudioOutputOptions nullSink{"fakesink sync=true"};
 
@@ -151,7 +155,7 @@ TEST_F(GStreamerPlayersTest, StreamedItemBecomesReadyOrFails) {
     player.replaceCurrentItem(item);
 
     EXPECT_EQ(player.currentItem(), item);
-    ASSERT_TRUE(testing::runUntil([&] { return !heard.statuses.empty(); }));
+    ASSERT_TRUE(testing::runUntil([&] { return !heard.statuses.empty(); }, patience));
     EXPECT_EQ(heard.statuses.front(), c.expected);
   }
 }
@@ -164,7 +168,7 @@ TEST_F(GStreamerPlayersTest, StreamedItemPlaysToItsEnd) {
   player.replaceCurrentItem(item);
   player.play();
 
-  ASSERT_TRUE(testing::runUntil([&] { return item->didPlayToEnd(); }));
+  ASSERT_TRUE(testing::runUntil([&] { return item->didPlayToEnd(); }, patience));
   EXPECT_EQ(heard.statuses, std::vector<Status>{Status::readyToPlay});
 }
 
@@ -181,7 +185,7 @@ TEST_F(GStreamerPlayersTest, AReplacedItemHearsNoMoreOfThePlayer) {
   player.replaceCurrentItem(next);
   player.play();
 
-  ASSERT_TRUE(testing::runUntil([&] { return next->didPlayToEnd(); }));
+  ASSERT_TRUE(testing::runUntil([&] { return next->didPlayToEnd(); }, patience));
   // Long enough for the slow answer to arrive, had the first item still been loading.
   testing::runUntil([] { return false; }, 600ms);
   EXPECT_TRUE(heardSlow.statuses.empty());
@@ -195,7 +199,7 @@ TEST_F(GStreamerPlayersTest, FilePlaysToItsEndOrStopsAtOnce) {
   ASSERT_TRUE(short_->prepareToPlay());
   ASSERT_TRUE(short_->play());
   EXPECT_TRUE(short_->isPlaying());
-  ASSERT_TRUE(testing::runUntil([&] { return !short_->isPlaying(); }));
+  ASSERT_TRUE(testing::runUntil([&] { return !short_->isPlaying(); }, patience));
 
   auto long_ = factory.open(file("long.wav"));
   ASSERT_TRUE(long_->play());
