@@ -62,12 +62,81 @@ std::string toUtf8(const icu::UnicodeString& s) {
     return fromUtf16(std::u16string_view(s.getBuffer(), static_cast<std::size_t>(s.length())));
 }
 
-std::string normalized(std::string_view text, const icu::Normalizer2* (*instance)(UErrorCode&)) {
+// ICU puts combining marks into canonical order by moving each one back past every mark of a
+// higher class before it: a run of marks of alternating classes costs the square of its length
+// (a few hundred kilobytes of them take seconds). A text holding a long run is therefore
+// decomposed and put into canonical order here, with a stable sort of each run by combining
+// class. That is the text's full decomposition, which composes to the same normal form, and ICU
+// composes it in one pass. Runs of ordinary text are far shorter than the limit and go to ICU as
+// they are.
+constexpr std::size_t kLongestMarkRunLeftToIcu = 16;
+
+bool hasLongMarkRun(const std::string& valid, const icu::Normalizer2& decomposer) {
+    std::size_t run = 0;
+    bool found = false;
+    forEachScalar(valid, [&](char32_t c, std::size_t, std::size_t) {
+        run = decomposer.hasBoundaryBefore(static_cast<UChar32>(c)) ? 0 : run + 1;
+        found = run > kLongestMarkRunLeftToIcu;
+        return !found;
+    });
+    return found;
+}
+
+icu::UnicodeString decomposedInCanonicalOrder(const std::string& valid, const icu::Normalizer2& decomposer) {
+    struct Scalar {
+        uint8_t combiningClass;
+        UChar32 value;
+    };
+    std::vector<Scalar> scalars;
+    scalars.reserve(valid.size());
+    icu::UnicodeString mapping;
+    const auto add = [&](UChar32 c) { scalars.push_back({decomposer.getCombiningClass(c), c}); };
+    forEachScalar(valid, [&](char32_t c, std::size_t, std::size_t) {
+        if (!decomposer.getDecomposition(static_cast<UChar32>(c), mapping)) {
+            add(static_cast<UChar32>(c));
+            return true;
+        }
+        for (int32_t i = 0; i < mapping.length();) {
+            const UChar32 part = mapping.char32At(i);
+            add(part);
+            i += U16_LENGTH(part);
+        }
+        return true;
+    });
+    // A counting sort per run: stable, and linear however long the run.
+    std::vector<Scalar> sorted;
+    for (auto run = scalars.begin(); run != scalars.end();) {
+        if (run->combiningClass == 0) {
+            ++run;
+            continue;
+        }
+        const auto end = std::find_if(run, scalars.end(), [](const Scalar& s) { return s.combiningClass == 0; });
+        std::size_t starts[257] = {};
+        for (auto it = run; it != end; ++it) ++starts[it->combiningClass + 1];
+        for (std::size_t c = 1; c < 257; ++c) starts[c] += starts[c - 1];
+        sorted.resize(static_cast<std::size_t>(end - run));
+        for (auto it = run; it != end; ++it) sorted[starts[it->combiningClass]++] = *it;
+        std::copy(sorted.begin(), sorted.end(), run);
+        run = end;
+    }
+    icu::UnicodeString out;
+    for (const Scalar& s : scalars) out.append(s.value);
+    return out;
+}
+
+std::string normalized(std::string_view text, const icu::Normalizer2* (*instance)(UErrorCode&),
+                       const icu::Normalizer2* (*decomposingInstance)(UErrorCode&)) {
     if (isAscii(text)) return std::string(text);
     const std::string valid = validated(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = instance(status);
-    if (U_FAILURE(status) || normalizer == nullptr) return valid;
+    const icu::Normalizer2* decomposer = decomposingInstance(status);
+    if (U_FAILURE(status) || normalizer == nullptr || decomposer == nullptr) return valid;
+    // Before ICU's check, which decomposes and reorders as much as normalising does.
+    if (hasLongMarkRun(valid, *decomposer)) {
+        const icu::UnicodeString composed = normalizer->normalize(decomposedInCanonicalOrder(valid, *decomposer), status);
+        return U_SUCCESS(status) ? toUtf8(composed) : valid;
+    }
     if (normalizer->isNormalizedUTF8(valid, status) && U_SUCCESS(status)) return valid;
     status = U_ZERO_ERROR;
     std::string out;
@@ -78,6 +147,8 @@ std::string normalized(std::string_view text, const icu::Normalizer2* (*instance
 
 const icu::Normalizer2* nfcInstance(UErrorCode& status) { return icu::Normalizer2::getNFCInstance(status); }
 const icu::Normalizer2* nfkcInstance(UErrorCode& status) { return icu::Normalizer2::getNFKCInstance(status); }
+const icu::Normalizer2* nfdInstance(UErrorCode& status) { return icu::Normalizer2::getNFDInstance(status); }
+const icu::Normalizer2* nfkdInstance(UErrorCode& status) { return icu::Normalizer2::getNFKDInstance(status); }
 
 // Grapheme boundaries as byte offsets into a well-formed text, first offset 0, last text.size().
 std::vector<std::size_t> graphemeBoundaries(const std::string& valid) {
@@ -292,8 +363,8 @@ std::string trimming(std::string_view text, const std::function<bool(char32_t)>&
 
 std::string trimmingWhitespacesAndNewlines(std::string_view text) { return trimming(text, isWhitespaceOrNewline); }
 
-std::string nfc(std::string_view text) { return normalized(text, nfcInstance); }
-std::string nfkc(std::string_view text) { return normalized(text, nfkcInstance); }
+std::string nfc(std::string_view text) { return normalized(text, nfcInstance, nfdInstance); }
+std::string nfkc(std::string_view text) { return normalized(text, nfkcInstance, nfkdInstance); }
 
 std::size_t graphemeCount(std::string_view text) {
     if (isAscii(text)) {

@@ -1,6 +1,10 @@
 #include "platform/foundation/Text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <random>
 
 namespace platform::text {
 namespace {
@@ -68,6 +72,44 @@ TEST(TextTest, NormalisationForms) {
     EXPECT_EQ(nfkc("\xEF\xBC\xA8\xEF\xBD\x89"), "Hi");  // full-width letters
     EXPECT_EQ(nfkc("a\xC2\xA0" "b"), "a b");           // no-break space
     EXPECT_EQ(nfc("q\xCC\x81"), "q\xCC\x81");           // nothing to compose with
+}
+
+// ICU's own normaliser on the whole text, the plainest way to the normal forms.
+std::string normalisedByIcu(const std::string& text, bool compatibility) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer =
+        compatibility ? icu::Normalizer2::getNFKCInstance(status) : icu::Normalizer2::getNFCInstance(status);
+    std::string out;
+    normalizer->normalize(icu::UnicodeString::fromUTF8(text), status).toUTF8String(out);
+    return out;
+}
+
+TEST(TextTest, LongRunsOfMarksNormaliseAsIcuDoes) {
+    // Marks of several classes, characters whose decompositions begin or end with marks, one that
+    // is a mark only after compatibility decomposition, marks that compose, and starters between.
+    const std::string pieces[] = {
+        "\xCC\x81",          // U+0301 acute, class 230
+        "\xCC\x96",          // U+0316 grave below, 220
+        "\xCC\xA3",          // U+0323 dot below, 220: composes with many letters
+        "\xCC\x88",          // U+0308 diaeresis
+        "\xCD\x85",          // U+0345 ypogegrammeni, 240
+        "\xCD\x84",          // U+0344: two marks
+        "\xE0\xBD\xB3",      // U+0F73: two marks of classes 129 and 130, class 0 itself
+        "\xEF\xBE\x9E",      // U+FF9E: U+3099 (class 8) after compatibility decomposition
+        "\xC7\x98",          // U+01D8: u with diaeresis and acute
+        "\xE1\xBA\xA0",      // U+1EA0: A with dot below
+        "\xEA\xB0\x80",      // U+AC00: a Hangul syllable
+        "e", "a", "\xCE\xB1",  // starters, alpha
+    };
+    std::mt19937 random(3);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = "a";
+        const int length = 1 + static_cast<int>(random() % 200);
+        for (int i = 0; i < length; ++i) text += pieces[random() % (random() % 4 == 0 ? std::size(pieces) : 8)];
+        ASSERT_EQ(nfc(text), normalisedByIcu(text, false)) << text;
+        ASSERT_EQ(nfkc(text), normalisedByIcu(text, true)) << text;
+        ASSERT_EQ(hashText(text), hashText(nfc(text)));
+    }
 }
 
 TEST(TextTest, CountsAndSplitsUserPerceivedCharacters) {
