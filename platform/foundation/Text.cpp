@@ -150,49 +150,60 @@ const icu::Normalizer2* nfkcInstance(UErrorCode& status) { return icu::Normalize
 const icu::Normalizer2* nfdInstance(UErrorCode& status) { return icu::Normalizer2::getNFDInstance(status); }
 const icu::Normalizer2* nfkdInstance(UErrorCode& status) { return icu::Normalizer2::getNFKDInstance(status); }
 
-// Grapheme boundaries as byte offsets into a well-formed text, first offset 0, last text.size().
-std::vector<std::size_t> graphemeBoundaries(const std::string& valid) {
-    std::vector<std::size_t> bounds;
+// Calls f(offset) for each grapheme boundary of a well-formed text, in order: first 0, last
+// text.size().
+template <typename F>
+void forEachGraphemeBoundary(std::string_view valid, F&& f) {
     if (isAscii(valid)) {
         // The only ASCII cluster longer than one byte is CR LF.
         for (std::size_t i = 0; i < valid.size(); ++i) {
             if (i > 0 && valid[i] == '\n' && valid[i - 1] == '\r') continue;
-            bounds.push_back(i);
+            f(i);
         }
-        bounds.push_back(valid.size());
-        return bounds;
+        f(valid.size());
+        return;
     }
-    // Building a break iterator costs far more than using one, so each thread keeps its own.
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) it.reset();
-        return it;
-    }();
+    // Building a break iterator costs far more than using one, so each thread keeps one. It is
+    // taken out for the walk, so an f that walks graphemes itself builds another.
+    thread_local std::unique_ptr<icu::BreakIterator> spare;
+    std::unique_ptr<icu::BreakIterator> iterator = std::move(spare);
     UErrorCode status = U_ZERO_ERROR;
+    if (!iterator) {
+        iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) iterator.reset();
+    }
+    status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
+    bool walked = false;
     if (iterator && U_SUCCESS(status)) {
         iterator->setText(ut, status);
         if (U_SUCCESS(status)) {
             for (int32_t b = iterator->first(); b != icu::BreakIterator::DONE; b = iterator->next())
-                bounds.push_back(static_cast<std::size_t>(b));
+                f(static_cast<std::size_t>(b));
+            walked = true;
         }
         // Leave the iterator pointing at nothing we are about to free.
         UErrorCode ignored = U_ZERO_ERROR;
         UText* empty = utext_openUTF8(nullptr, "", 0, &ignored);
         iterator->setText(empty, ignored);
         utext_close(empty);
+        spare = std::move(iterator);
     }
     utext_close(ut);
-    if (bounds.size() < 2 || bounds.front() != 0 || bounds.back() != valid.size()) {
+    if (!walked) {
         // No usable iterator: fall back to one cluster per scalar rather than fail.
-        bounds.clear();
         forEachScalar(valid, [&](char32_t, std::size_t start, std::size_t) {
-            bounds.push_back(start);
+            f(start);
             return true;
         });
-        bounds.push_back(valid.size());
+        f(valid.size());
     }
+}
+
+// Grapheme boundaries as byte offsets into a well-formed text, first offset 0, last text.size().
+std::vector<std::size_t> graphemeBoundaries(const std::string& valid) {
+    std::vector<std::size_t> bounds;
+    forEachGraphemeBoundary(valid, [&](std::size_t b) { bounds.push_back(b); });
     return bounds;
 }
 
@@ -383,6 +394,16 @@ std::vector<std::string> graphemes(std::string_view text) {
     out.reserve(bounds.size() - 1);
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) out.push_back(valid.substr(bounds[i], bounds[i + 1] - bounds[i]));
     return out;
+}
+
+void forEachGrapheme(std::string_view text, const std::function<void(std::string_view)>& f) {
+    const std::string copy = isWellFormed(text) ? std::string() : validated(text);
+    const std::string_view valid = copy.empty() ? text : std::string_view(copy);
+    std::size_t start = 0;
+    forEachGraphemeBoundary(valid, [&](std::size_t boundary) {
+        if (boundary > start) f(valid.substr(start, boundary - start));
+        start = boundary;
+    });
 }
 
 bool textEquals(std::string_view a, std::string_view b) {

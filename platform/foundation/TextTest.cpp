@@ -128,6 +128,12 @@ TEST(TextTest, CountsAndSplitsUserPerceivedCharacters) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(graphemes(c.text), c.clusters) << c.text;
+        std::vector<std::string> walked;
+        forEachGrapheme(c.text, [&](std::string_view cluster) {
+            EXPECT_EQ(graphemeCount(cluster), 1u);  // a walk inside the walk
+            walked.emplace_back(cluster);
+        });
+        EXPECT_EQ(walked, c.clusters) << c.text;
         EXPECT_EQ(graphemeCount(c.text), c.clusters.size()) << c.text;
     }
 }
