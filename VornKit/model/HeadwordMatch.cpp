@@ -335,7 +335,6 @@ std::vector<Utf16Range> HeadwordMatcher::ranges(std::u16string_view text) const 
   const std::u16string lowered = literalPath ? asciiLowered(text) : std::u16string();
   std::optional<FoldedText> foldedText;
   CharacterBoundaries boundaries(text);
-  std::vector<Utf16Range> taken;
   std::vector<Utf16Range> merged;
   for (const auto& form : forms_) {
     std::vector<Utf16Range> matches;
@@ -346,21 +345,25 @@ std::vector<Utf16Range> HeadwordMatcher::ranges(std::u16string_view text) const 
       matches = form->icuMatches(text, *foldedText);
     }
     // The engine's matches of one form come in text order and apart, so one walk along the
-    // accepted ranges finds those they overlap.
-    taken.clear();
+    // accepted ranges finds those they overlap. The kept ones stay in place in matches.
     auto next = accepted.begin();
-    for (const auto& match : matches) {
-      if (!boundaries.at(match.location) || !boundaries.at(match.end())) continue;
+    const auto kept = std::remove_if(matches.begin(), matches.end(), [&](const Utf16Range& match) {
+      if (!boundaries.at(match.location) || !boundaries.at(match.end())) return true;
       while (next != accepted.end() && next->end() <= match.location) ++next;
-      bool overlapping = false;
-      for (auto it = next; it != accepted.end() && it->location < match.end() && !overlapping; ++it)
-        overlapping = overlaps(*it, match);
-      if (!overlapping) taken.push_back(match);
+      for (auto it = next; it != accepted.end() && it->location < match.end(); ++it)
+        if (overlaps(*it, match)) return true;
+      return false;
+    });
+    matches.erase(kept, matches.end());
+    if (matches.empty()) continue;
+    if (accepted.empty()) {
+      accepted.swap(matches);
+      continue;
     }
-    if (taken.empty()) continue;
     // Ranges accepted earlier come first among equal starts.
     merged.clear();
-    std::merge(accepted.begin(), accepted.end(), taken.begin(), taken.end(), std::back_inserter(merged),
+    merged.reserve(accepted.size() + matches.size());
+    std::merge(accepted.begin(), accepted.end(), matches.begin(), matches.end(), std::back_inserter(merged),
                [](const auto& a, const auto& b) { return a.location < b.location; });
     accepted.swap(merged);
   }
@@ -391,13 +394,14 @@ std::vector<Utf16Range> headwordMatchRanges(std::string_view text, std::string_v
 }
 
 std::string maskHeadword(std::string_view text, std::string_view word) {
-  const std::u16string units = platform::text::toUtf16(text);
-  std::vector<Utf16Range> ranges = matcherFor(word).ranges(std::u16string_view(units));
+  std::u16string units = platform::text::toUtf16(text);
+  const std::vector<Utf16Range> ranges = matcherFor(word).ranges(std::u16string_view(units));
   if (ranges.empty()) return std::string(text);
-  std::u16string masked = units;
-  std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.location > b.location; });
-  for (const auto& range : ranges)
-    platform::text::replaceUtf16Range(masked, range, std::u16string(range.length, u'_'));
+  // Each range becomes as many units as it has, so no replacement moves another: they are
+  // written in place, last first as when lengths could change.
+  std::u16string masked = std::move(units);
+  for (auto range = ranges.rbegin(); range != ranges.rend(); ++range)
+    if (range->end() <= masked.size()) std::fill_n(masked.begin() + static_cast<std::ptrdiff_t>(range->location), range->length, u'_');
   return platform::text::fromUtf16(masked);
 }
 
