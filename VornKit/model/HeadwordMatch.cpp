@@ -387,15 +387,24 @@ const HeadwordMatcher& matcherFor(std::string_view word) {
   return *recent.emplace(key, std::make_unique<HeadwordMatcher>(word)).first->second;
 }
 
+// A word longer than any headword is prepared for its one call and not kept: the thread's cache
+// would otherwise hold a few hundred such texts.
+constexpr std::size_t kLongestKeptWordBytes = 4096;
+
+std::vector<Utf16Range> rangesOf(std::string_view word, std::u16string_view text) {
+  if (word.size() > kLongestKeptWordBytes) return HeadwordMatcher(word).ranges(text);
+  return matcherFor(word).ranges(text);
+}
+
 }  // namespace
 
 std::vector<Utf16Range> headwordMatchRanges(std::string_view text, std::string_view word) {
-  return matcherFor(word).ranges(text);
+  return rangesOf(word, platform::text::toUtf16(text));
 }
 
 std::string maskHeadword(std::string_view text, std::string_view word) {
   std::u16string units = platform::text::toUtf16(text);
-  const std::vector<Utf16Range> ranges = matcherFor(word).ranges(std::u16string_view(units));
+  const std::vector<Utf16Range> ranges = rangesOf(word, units);
   if (ranges.empty()) return std::string(text);
   // Each range becomes as many units as it has, so no replacement moves another: they are
   // written in place, last first as when lengths could change.
