@@ -1,7 +1,6 @@
 #include "platform/backend/StorageBucket.h"
 
 #include "platform/backend/JsonAnswer.h"
-#include "platform/backend/ObjectStorage.h"
 #include "platform/foundation/Json.h"
 #include "platform/http/UrlEncoding.h"
 
@@ -125,8 +124,6 @@ Task<std::vector<SignedURL>> sign(std::shared_ptr<BackendClient> client, Backend
 }
 
 }  // namespace
-
-ObjectStorage BackendClient::storage() { return ObjectStorage(shared_from_this()); }
 
 StorageBucket::StorageBucket(std::shared_ptr<BackendClient> client, std::string bucket)
     : client_(std::move(client)), bucket_(std::move(bucket)) {}
