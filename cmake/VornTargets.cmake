@@ -10,6 +10,8 @@ function(vorn_library name)
   if(tests)
     list(REMOVE_ITEM sources ${tests})
   endif()
+  # Programs that may reach any part of the kit (the fuzz targets) link every library.
+  set_property(GLOBAL APPEND PROPERTY VORN_LIBRARIES ${name})
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")

@@ -79,7 +79,7 @@ class FieldHasher {
 
   template <class... Fields>
   void feedAll(const std::tuple<const Fields&...>& fields) {
-    std::apply([this](const auto&... field) { (feed(field), ...); }, fields);
+    std::apply([this](const auto&... field) { (this->feed(field), ...); }, fields);
   }
 
   std::size_t value() const { return seed_; }

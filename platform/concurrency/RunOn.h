@@ -35,6 +35,11 @@ struct HopSignature<void> {
 // body. The emit is posted onto the body's executor and the signal is shared, so a late emit
 // finds a live signal (Asio 1.81's own forwarding queues a pointer that can dangle).
 struct ForwardCancellation {
+  // Spelled out: the slot constructs it from a parenthesised list, which clang 14 does not
+  // accept for an aggregate.
+  ForwardCancellation(std::shared_ptr<boost::asio::cancellation_signal> signal, Executor target)
+      : signal(std::move(signal)), target(std::move(target)) {}
+
   std::shared_ptr<boost::asio::cancellation_signal> signal;
   Executor target;
 

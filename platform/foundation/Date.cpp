@@ -7,9 +7,23 @@ namespace platform {
 namespace {
 
 constexpr std::int64_t secondsPerDay = 86400;
+constexpr auto unixEpochOffset = static_cast<std::int64_t>(Date::unixEpochOffset);
 
-// Beyond this many seconds from 1970 the milliseconds are below a double's resolution anyway.
-constexpr double millisecondLimit = 9.0e12;
+// Seconds since 2001 of 0000-01-01T00:00:00Z and of 10000-01-01T00:00:00Z.
+constexpr double isoYearsBegin =
+    static_cast<double>(civil::daysFromCivil(0, 1, 1) * secondsPerDay - unixEpochOffset);
+constexpr double isoYearsEnd =
+    static_cast<double>(civil::daysFromCivil(10000, 1, 1) * secondsPerDay - unixEpochOffset);
+
+// Beyond this the whole seconds no longer fit the integer arithmetic below.
+constexpr double writableLimit = 1e18;
+
+// The date of a whole second since 2001 and a count of microseconds into it. Writing and reading
+// both build dates here, so the text of a parsed date is found by comparing exact doubles rather
+// than by rounding, whatever the distance from 2001.
+double dateFromParts(std::int64_t wholeSeconds, std::int64_t micros) {
+    return static_cast<double>(wholeSeconds) + static_cast<double>(micros) / 1e6;
+}
 
 bool readDigits(std::string_view text, std::size_t& at, std::size_t count, int& value) {
     if (at + count > text.size()) return false;
@@ -32,19 +46,27 @@ bool readChar(std::string_view text, std::size_t& at, char expected) {
 }  // namespace
 
 std::string iso8601String(Date date) {
-    const double unix = date.unixTime();
-    if (!std::isfinite(unix)) return {};
+    const double since2001 = date.secondsSinceReferenceDate;
+    if (!(std::fabs(since2001) < writableLimit)) return {};
 
-    std::int64_t milliseconds;
-    if (std::fabs(unix) < millisecondLimit) {
-        // Snap to the microsecond first: 0.123 is stored as 0.12299999..., and must still
-        // write ".123".
-        const auto micros = static_cast<std::int64_t>(std::llround(unix * 1e6));
-        milliseconds = civil::floorDiv(micros, 1000);
-    } else {
-        milliseconds = static_cast<std::int64_t>(std::floor(unix)) * 1000;
+    const double whole = std::floor(since2001);
+    auto wholeSeconds = static_cast<std::int64_t>(whole);
+    // Snap to the microsecond first (the fraction is exact): 0.123 is stored as 0.12299999...,
+    // and must still write ".123".
+    auto micros = static_cast<std::int64_t>(std::llround((since2001 - whole) * 1e6));
+    if (micros == 1000000) {
+        ++wholeSeconds;
+        micros = 0;
     }
-    const std::int64_t seconds = civil::floorDiv(milliseconds, 1000);
+    int millisecond = static_cast<int>(micros / 1000);
+    // Far from 2001 a double is coarser than a microsecond, so the date read from a
+    // millisecond's text may lie below it by more than the snap: recognise it by its exact value.
+    if (millisecond < 999 && dateFromParts(wholeSeconds, millisecond * 1000) != since2001 &&
+        dateFromParts(wholeSeconds, (millisecond + 1) * 1000) == since2001) {
+        ++millisecond;
+    }
+
+    const std::int64_t seconds = wholeSeconds + unixEpochOffset;
     const std::int64_t days = civil::floorDiv(seconds, secondsPerDay);
     const std::int64_t secondOfDay = seconds - days * secondsPerDay;
     const civil::YearMonthDay ymd = civil::civilFromDays(days);
@@ -58,7 +80,7 @@ std::string iso8601String(Date date) {
     char text[80];
     std::snprintf(text, sizeof text, "%s-%02d-%02dT%02d:%02d:%02d.%03dZ", year, ymd.month, ymd.day,
                   static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-                  static_cast<int>(secondOfDay % 60), static_cast<int>(milliseconds - seconds * 1000));
+                  static_cast<int>(secondOfDay % 60), millisecond);
     return text;
 }
 
@@ -108,8 +130,13 @@ std::optional<Date> parseIso8601(std::string_view text) {
 
     const std::int64_t unixSeconds = civil::daysFromCivil(year, month, day) * secondsPerDay +
                                      hour * 3600 + minute * 60 + second - offsetSeconds;
-    const auto sinceReference = static_cast<double>(unixSeconds - static_cast<std::int64_t>(Date::unixEpochOffset));
-    return Date{sinceReference + static_cast<double>(micros) / 1e6};
+    const Date date{dateFromParts(unixSeconds - unixEpochOffset, micros)};
+    if (!hasIso8601Year(date)) return std::nullopt;
+    return date;
+}
+
+bool hasIso8601Year(Date date) {
+    return date.secondsSinceReferenceDate >= isoYearsBegin && date.secondsSinceReferenceDate < isoYearsEnd;
 }
 
 }  // namespace platform

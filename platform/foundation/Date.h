@@ -101,15 +101,22 @@ constexpr int daysInMonth(std::int64_t year, int month) {
 }  // namespace civil
 
 // ISO 8601 UTC text with millisecond precision, "2024-03-05T07:08:09.123Z": the form the backend's
-// filters take. Milliseconds are truncated, not rounded (after snapping to the nearest
-// microsecond, so a date parsed from ".123" writes ".123" again). Years outside 0000-9999 are
-// written with a sign and more digits. A non-finite date gives an empty string.
+// filters take. Milliseconds are truncated, not rounded, after snapping to the nearest
+// microsecond; and a date that parseIso8601 gives for a millisecond's text writes that text again,
+// however far from 2001 (where a double is coarser than a microsecond). Years outside 0000-9999
+// are written with a sign and more digits, which parseIso8601 does not read. A non-finite date,
+// or one 10^18 seconds or more from 2001, gives an empty string.
 std::string iso8601String(Date date);
 
 // Reads ISO 8601 date-time text as the backend answers it: "YYYY-MM-DDTHH:MM:SS", then an
 // optional fraction of 1 to 6 digits after a '.', then "Z" or a "+hh:mm"/"-hh:mm" offset.
-// Anything else (missing parts, a bad field range, trailing text) gives nothing.
+// Anything else (missing parts, a bad field range, trailing text) gives nothing, and so does an
+// instant whose UTC year falls outside 0000-9999 ("0000-01-01T00:00:00+14:00"), whose text
+// could not be read back.
 std::optional<Date> parseIso8601(std::string_view text);
+
+// Whether the UTC year of `date` is one of 0000-9999, the years whose ISO text reads back.
+bool hasIso8601Year(Date date);
 
 }  // namespace platform
 

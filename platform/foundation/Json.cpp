@@ -273,8 +273,13 @@ Date Coding<Date>::decode(const Value& v) {
 
 void Coding<Date>::encode(Writer& w, const Date& date) {
     if (!std::isfinite(date.secondsSinceReferenceDate)) throw EncodingError("cannot encode a non-finite date");
-    if (w.dateForm() == DateForm::secondsSince2001) w.number(date.secondsSinceReferenceDate);
-    else w.string(iso8601String(date));
+    if (w.dateForm() == DateForm::secondsSince2001) {
+        w.number(date.secondsSinceReferenceDate);
+        return;
+    }
+    // Text that no reader could take back is refused here rather than sent.
+    if (!hasIso8601Year(date)) throw EncodingError("cannot encode a date outside the years 0000-9999 as ISO 8601");
+    w.string(iso8601String(date));
 }
 
 Uuid Coding<Uuid>::decode(const Value& v) {

@@ -125,10 +125,26 @@ struct Coding<bool> {
     static void encode(Writer& w, bool b) { w.boolean(b); }
 };
 
+namespace detail {
+[[noreturn]] void failIntegerRange(const Value& value);
+}  // namespace detail
+
+// Defined in the class: clang 14 does not match an out-of-class definition to a member of a
+// constrained partial specialisation.
 template <std::integral I>
     requires(!std::same_as<I, bool>)
 struct Coding<I> {
-    static I decode(const Value& v);
+    static I decode(const Value& v) {
+        const std::int64_t raw = v.int64();
+        if constexpr (std::is_signed_v<I>) {
+            if (raw < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
+                raw > static_cast<std::int64_t>(std::numeric_limits<I>::max()))
+                detail::failIntegerRange(v);
+        } else {
+            if (raw < 0 || static_cast<std::uint64_t>(raw) > std::numeric_limits<I>::max()) detail::failIntegerRange(v);
+        }
+        return static_cast<I>(raw);
+    }
     static void encode(Writer& w, I i) { w.integer(i); }
 };
 
@@ -210,7 +226,6 @@ struct Coding<E> {
 
 namespace detail {
 [[noreturn]] void failNull(const Value& value);
-[[noreturn]] void failIntegerRange(const Value& value);
 void parse(std::string_view json, DateForm form, void (*callback)(void*, const Value&), void* context);
 // The calling thread's output buffer: growing a large text step by step costs far more than
 // writing it, so encodes reuse one buffer and hand out an exact-size copy.
@@ -226,20 +241,6 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T>
 T Value::as() const {
     return Coding<std::remove_cvref_t<T>>::decode(*this);
-}
-
-template <std::integral I>
-    requires(!std::same_as<I, bool>)
-I Coding<I>::decode(const Value& v) {
-    const std::int64_t raw = v.int64();
-    if constexpr (std::is_signed_v<I>) {
-        if (raw < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
-            raw > static_cast<std::int64_t>(std::numeric_limits<I>::max()))
-            detail::failIntegerRange(v);
-    } else {
-        if (raw < 0 || static_cast<std::uint64_t>(raw) > std::numeric_limits<I>::max()) detail::failIntegerRange(v);
-    }
-    return static_cast<I>(raw);
 }
 
 template <class T>

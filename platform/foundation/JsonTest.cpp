@@ -376,6 +376,17 @@ TEST(Json, DatesInBothForms) {
     EXPECT_EQ(encode(Date{-3}, seconds), "-3");
 }
 
+// ISO text outside the years 0000-9999 would not decode, so such a date is not encoded in that
+// form; seconds since 2001 carry it.
+TEST(Json, IsoDatesStayInTheFourDigitYears) {
+    const Date lastMoment = decode<Date>(R"("9999-12-31T23:59:59.999Z")", iso);
+    EXPECT_EQ(encode(lastMoment, iso), R"("9999-12-31T23:59:59.999Z")");
+    EXPECT_THROW((void)encode(lastMoment + 0.001, iso), EncodingError);
+    EXPECT_THROW((void)encode(Date{-1e17}, iso), EncodingError);
+    EXPECT_EQ(decode<Date>(encode(Date{-1e17}, seconds), seconds), Date{-1e17});
+    EXPECT_THROW((void)decode<Date>(R"("0000-01-01T00:00:00+14:00")", iso), DecodingError);
+}
+
 // A record that decodes or encodes another text while the outer one is under way must not
 // disturb the outer one.
 struct Wrapper {
