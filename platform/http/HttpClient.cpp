@@ -395,6 +395,11 @@ struct CompletionOf final : Completion {
 };
 
 struct CancelTransfer {
+  // Spelled out: the slot constructs it from a parenthesised list, which clang 14 does not
+  // accept for an aggregate.
+  CancelTransfer(HttpClient::Engine* engine, std::weak_ptr<Transfer> transfer)
+      : engine(engine), transfer(std::move(transfer)) {}
+
   HttpClient::Engine* engine;
   std::weak_ptr<Transfer> transfer;
   void operator()(boost::asio::cancellation_type_t type) {
