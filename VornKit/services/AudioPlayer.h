@@ -37,7 +37,7 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
   static constexpr float speechRate = 0.45f;
 
   // The player of the process, on GStreamer and espeak-ng and the shared cache; created on first
-  // use.
+  // use, which throws platform::audio::AudioError when GStreamer cannot be set up.
   static AudioPlayer& shared();
   // A player on other outputs (tests, or an app that brings its own).
   static std::shared_ptr<AudioPlayer> create(AudioPlayerOutputs outputs);

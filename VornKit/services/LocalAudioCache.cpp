@@ -3,10 +3,8 @@
 #include "VornKit/model/VornApplicationSupport.h"
 #include "VornKit/services/AudioCacheFileName.h"
 #include "VornKit/services/AudioCacheTrim.h"
-#include "platform/concurrency/Cancellation.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
-#include "platform/http/HttpError.h"
 
 #include <exception>
 #include <system_error>
@@ -78,9 +76,8 @@ platform::Task<void> LocalAudioCache::prefetchBody(std::string remoteURL) {
     // bare storage path fetches nothing.
     auto pending = http_->send(std::move(request));
     response = co_await std::move(pending);
-  } catch (const platform::http::HttpError&) {
-    co_return;
-  } catch (const platform::CancellationError&) {
+  } catch (const std::exception&) {
+    // Transport errors, time-outs, the size cap and cancellation alike: nothing is kept.
     co_return;
   }
   if (response->status != 200) {
