@@ -85,7 +85,6 @@ Task<http::HttpResponse> BackendClient::perform(BackendRequest request) {
   }
   for (auto& header : request.headers) out.headers.push_back(std::move(header));
   out.body = std::move(request.body);
-  out.timeout = request.timeout;
   // Named first: g++ 12 destroys a by-value argument built inside a co_await expression twice.
   auto pending = self->http_->send(std::move(out));
   co_return co_await std::move(pending);

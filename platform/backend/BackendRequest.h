@@ -2,7 +2,6 @@
 
 #include "platform/http/HttpRequest.h"
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +34,6 @@ struct BackendRequest {
   // A token to carry instead of what `authorization` gives (e.g. a token just read from a
   // sign-in callback).
   std::optional<std::string> bearerToken;
-  // Overrides the HTTP client's total time-out (a service that may answer slowly).
-  std::optional<std::chrono::milliseconds> timeout;
 };
 
 }  // namespace platform::backend

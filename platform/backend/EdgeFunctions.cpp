@@ -2,13 +2,8 @@
 
 #include "platform/backend/FunctionsError.h"
 
-#include <chrono>
-
 namespace platform::backend {
 namespace {
-
-// The platform ends a function that has been idle this long; waiting longer gains nothing.
-constexpr std::chrono::seconds functionTimeout{150};
 
 std::string describe(FunctionsError::Kind kind, int status) {
   const std::string httpStatus = "HTTP " + std::to_string(status);
@@ -42,7 +37,6 @@ Task<http::HttpResponse> EdgeFunctions::invokeForResponse(std::string name, Func
   request.query = std::move(options.query);
   request.headers = std::move(options.headers);
   request.body = std::move(options.body);
-  request.timeout = functionTimeout;
   return invokeWith(client_, std::move(request));
 }
 
