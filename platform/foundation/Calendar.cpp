@@ -1,17 +1,19 @@
 #include "platform/foundation/Calendar.h"
 
-#include <unicode/basictz.h>
+#include <absl/time/time.h>
 #include <unicode/timezone.h>
-#include <unicode/tzrule.h>
-#include <unicode/tztrans.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -24,10 +26,11 @@ constexpr auto referenceToUnix = static_cast<std::int64_t>(Date::unixEpochOffset
 // whole-second arithmetic below then stays far from overflow.
 constexpr double dateLimit = 1.0e14;
 
-// Transitions are tabulated up to 2400; later dates ask ICU directly (slow, but never met in
-// practice). The table holds every transition before that, back to the zone's first.
+// Transitions are tabulated up to 2400; later dates ask the zone's rules directly (several
+// times slower, but never met in practice). The table holds every transition before that, back
+// to the zone's first.
 constexpr std::int64_t tableEndUnix = civil::daysFromCivil(2400, 1, 1) * secondsPerDay;
-const double earliestTransitionSearch = static_cast<double>(civil::daysFromCivil(1, 1, 1) * secondsPerDay) * 1000.0;
+constexpr std::int64_t earliestTransitionSearch = civil::daysFromCivil(1, 1, 1) * secondsPerDay;
 
 // How a wall-clock time that the day skips is resolved.
 enum class Skipped {
@@ -54,17 +57,16 @@ std::string toUtf8(const icu::UnicodeString& text) {
 
 }  // namespace
 
+// A zone's offsets as a table of transitions, built once from the zone's rules.
 class Calendar::Zone {
 public:
-    Zone(std::string id, std::unique_ptr<icu::TimeZone> timeZone) : id_(std::move(id)), icu_(std::move(timeZone)) {
-        buildTable();
-    }
+    Zone(std::string id, absl::TimeZone rules) : id_(std::move(id)), rules_(rules) { buildTable(); }
 
     const std::string& id() const { return id_; }
 
     // Seconds east of UTC at the UTC instant `unixSeconds`.
     int offsetAt(std::int64_t unixSeconds) const {
-        if (unixSeconds >= exactUntil_) return icuOffsetAt(unixSeconds);
+        if (unixSeconds >= tableEndUnix) return rules_.At(absl::FromUnixSeconds(unixSeconds)).offset;
         const auto next = std::upper_bound(transitions_.begin(), transitions_.end(), unixSeconds);
         return next == transitions_.begin() ? initialOffset_ : offsetsAfter_[next - transitions_.begin() - 1];
     }
@@ -72,7 +74,7 @@ public:
     // The UTC instant of the wall-clock time `local` (seconds since 1970 as read on this zone's
     // clocks). A repeated time resolves to its first occurrence.
     std::int64_t instantOf(std::int64_t local, Skipped skipped) const {
-        if (local >= exactUntil_ - 2 * secondsPerDay) return icuInstantOf(local, skipped);
+        if (local >= tableEndUnix - 2 * secondsPerDay) return rulesInstantOf(local, skipped);
         const auto after = std::upper_bound(localStarts_.begin(), localStarts_.end(), local);
         if (after == localStarts_.begin()) return local - initialOffset_;
         const std::size_t j = static_cast<std::size_t>(after - localStarts_.begin()) - 1;
@@ -87,77 +89,40 @@ public:
 
 private:
     void buildTable() {
-        const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(icu_.get());
-        if (basic == nullptr) {
-            exactUntil_ = INT64_MIN;  // no transition data: ask ICU every time
-            return;
-        }
-        icu::TimeZoneTransition transition;
-        UDate base = earliestTransitionSearch;
-        bool first = true;
-        initialOffset_ = icuOffsetAt(static_cast<std::int64_t>(base / 1000.0));
+        absl::Time at = absl::FromUnixSeconds(earliestTransitionSearch);
+        initialOffset_ = rules_.At(at).offset;
         int previous = initialOffset_;
-        while (basic->getNextTransition(base, false, transition)) {
-            base = transition.getTime();
-            if (base >= static_cast<double>(tableEndUnix) * 1000.0) break;
-            const icu::TimeZoneRule* to = transition.getTo();
-            const icu::TimeZoneRule* from = transition.getFrom();
-            if (to == nullptr || from == nullptr) continue;
-            if (first) {
-                initialOffset_ = previous = (from->getRawOffset() + from->getDSTSavings()) / 1000;
-                first = false;
-            }
-            const int offset = (to->getRawOffset() + to->getDSTSavings()) / 1000;
-            if (offset == previous) continue;  // a change of name or of the raw/DST split only
-            const auto at = static_cast<std::int64_t>(std::floor(base / 1000.0));
-            transitions_.push_back(at);
+        absl::TimeZone::CivilTransition transition;
+        while (rules_.NextTransition(at, &transition)) {
+            at = rules_.At(transition.to).trans;
+            const std::int64_t unixSeconds = absl::ToUnixSeconds(at);
+            if (unixSeconds >= tableEndUnix) break;
+            const int offset = rules_.At(at).offset;
+            if (offset == previous) continue;  // a change of name or of daylight-saving flag only
+            transitions_.push_back(unixSeconds);
             offsetsAfter_.push_back(offset);
-            localStarts_.push_back(at + std::min(previous, offset));
+            localStarts_.push_back(unixSeconds + std::min(previous, offset));
             previous = offset;
         }
-        exactUntil_ = tableEndUnix;
     }
 
-    int icuOffsetAt(std::int64_t unixSeconds) const {
-        std::lock_guard lock(icuMutex_);
-        int32_t raw = 0;
-        int32_t dst = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        icu_->getOffset(static_cast<double>(unixSeconds) * 1000.0, false, raw, dst, status);
-        return U_SUCCESS(status) ? (raw + dst) / 1000 : 0;
-    }
-
-    // The table's rule for dates past its end, with offsets from ICU: the offsets a day before
-    // and a day after bracket at most one change.
-    std::int64_t icuInstantOf(std::int64_t local, Skipped skipped) const {
-        const int before = icuOffsetAt(local - secondsPerDay);
-        const int after = icuOffsetAt(local + secondsPerDay);
-        const std::int64_t early = local - before;
-        const std::int64_t late = local - after;
-        const bool earlyValid = icuOffsetAt(early) == before;
-        const bool lateValid = icuOffsetAt(late) == after;
-        if (earlyValid && lateValid) return std::min(early, late);
-        if (earlyValid) return early;
-        if (lateValid) return late;
-        if (skipped == Skipped::shiftedByGap) return early;
-        // Skipped: find the change by bisection between the two readings.
-        std::int64_t lo = std::min(early, late);
-        std::int64_t hi = std::max(early, late);
-        while (hi - lo > 1) {
-            const std::int64_t mid = lo + (hi - lo) / 2;
-            (icuOffsetAt(mid) == before ? lo : hi) = mid;
-        }
-        return hi;
+    // The table's rule for wall-clock times past its end, asked of the zone's rules.
+    std::int64_t rulesInstantOf(std::int64_t local, Skipped skipped) const {
+        const absl::TimeZone::TimeInfo found = rules_.At(absl::CivilSecond(1970, 1, 1, 0, 0, 0) + local);
+        // `pre` reads the time with the offset before a change: the first of a repeated time,
+        // and past the gap by as much for a skipped one.
+        const absl::Time instant =
+            found.kind == absl::TimeZone::TimeInfo::SKIPPED && skipped == Skipped::nextValidTime ? found.trans
+                                                                                                  : found.pre;
+        return absl::ToUnixSeconds(instant);
     }
 
     std::string id_;
-    std::unique_ptr<icu::TimeZone> icu_;
-    mutable std::mutex icuMutex_;  // ICU zone objects are not promised to be thread-safe
+    absl::TimeZone rules_;  // immutable and safe to share across threads
     int initialOffset_ = 0;
     std::vector<std::int64_t> transitions_;  // UTC instants where the offset changes
     std::vector<int> offsetsAfter_;          // the offset from each transition on
     std::vector<std::int64_t> localStarts_;  // wall-clock start of each transition's skipped or repeated span
-    std::int64_t exactUntil_ = INT64_MIN;
 };
 
 namespace {
@@ -175,12 +140,93 @@ std::optional<Calendar>& currentOverride() {
     return value;
 }
 
-std::string systemTimeZoneId() {
-    std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
-    icu::UnicodeString id;
-    if (host) host->getID(id);
-    return toUtf8(id);
+std::filesystem::path databaseFolder() {
+    const char* folder = std::getenv("TZDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo";
 }
+
+// A zone name as the database spells its files: no absolute path, no `.` or `..` step, none
+// of the loader's own prefixes ("file:", "Fixed/UTC+01:00:00") or its alias "localtime".
+bool isDatabaseName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/' || name == "localtime") return false;
+    if (!std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                   c == '_' || c == '-' || c == '+' || c == '.';
+        })) {
+        return false;
+    }
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        const std::size_t end = std::min(name.find('/', begin), name.size());
+        const std::string_view step = name.substr(begin, end - begin);
+        if (step.empty() || step == "." || step == "..") return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+// The rules of the database's zone `name`, read from its TZIF file (the transitions it lists
+// and, past them, the rule in its footer).
+std::optional<absl::TimeZone> databaseRules(std::string_view name) {
+    if (!isDatabaseName(name)) return std::nullopt;
+    absl::TimeZone rules;
+    if (!absl::LoadTimeZone(absl::string_view(name.data(), name.size()), &rules)) return std::nullopt;
+    return rules;
+}
+
+// True when the database's own list of zones and links (tzdata.zi) names `name`: zones newer
+// than ICU's data are known by that, while the folder's other files ("posixrules", "right/...")
+// are not zones.
+bool listedInDatabase(const std::string& name) {
+    static std::mutex mutex;
+    static std::filesystem::path listedFolder;
+    static std::unordered_set<std::string> listed;
+    std::lock_guard lock(mutex);
+    if (const std::filesystem::path folder = databaseFolder(); folder != listedFolder || listed.empty()) {
+        listedFolder = folder;
+        listed.clear();
+        std::ifstream in(folder / "tzdata.zi");
+        std::string line;
+        // "Z <zone> ..." names a zone, "L <target> <link>" a link.
+        while (std::getline(in, line)) {
+            if (line.starts_with("Z ")) {
+                listed.insert(line.substr(2, line.find(' ', 2) - 2));
+            } else if (line.starts_with("L ")) {
+                listed.insert(line.substr(line.find_last_of(' ') + 1));
+            }
+        }
+    }
+    return listed.contains(name);
+}
+
+// A zone's identifier and rules. A name is known when ICU knows it or the database lists it; the rules always come from the database, except for ICU's custom
+// fixed-offset zones ("GMT+08:00"), and for ICU's own aliases the database lacks ("PST"),
+// which read the rules of the zone they stand for.
+std::shared_ptr<const Calendar::Zone> loadZone(const std::string& name) {
+    const icu::UnicodeString icuName =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    std::unique_ptr<icu::TimeZone> icuZone(icu::TimeZone::createTimeZone(icuName));
+    if (icuZone && *icuZone != icu::TimeZone::getUnknown()) {
+        icu::UnicodeString id;
+        icuZone->getID(id);
+        icu::UnicodeString canonical;
+        UBool isSystemId = false;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::TimeZone::getCanonicalID(icuName, canonical, isSystemId, status);
+        if (U_FAILURE(status) || !isSystemId) {
+            return std::make_shared<const Calendar::Zone>(toUtf8(id), absl::FixedTimeZone(icuZone->getRawOffset() / 1000));
+        }
+        for (const std::string& candidate : {name, toUtf8(canonical)}) {
+            if (auto rules = databaseRules(candidate)) return std::make_shared<const Calendar::Zone>(toUtf8(id), *rules);
+        }
+        return nullptr;
+    }
+    if (!isDatabaseName(name) || !listedInDatabase(name)) return nullptr;
+    if (auto rules = databaseRules(name)) return std::make_shared<const Calendar::Zone>(name, *rules);
+    return nullptr;
+}
+
+std::optional<Calendar> utcCalendar() { return Calendar::gregorian("UTC"); }
 
 }  // namespace
 
@@ -191,14 +237,47 @@ std::optional<Calendar> Calendar::gregorian(std::string_view timeZoneId) {
         std::lock_guard lock(registryMutex());
         if (auto found = zones.find(key); found != zones.end()) return Calendar(found->second);
     }
-    std::unique_ptr<icu::TimeZone> timeZone(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(key.data(), static_cast<int32_t>(key.size())))));
-    if (!timeZone || *timeZone == icu::TimeZone::getUnknown()) return std::nullopt;
-    icu::UnicodeString icuId;
-    timeZone->getID(icuId);
-    auto zone = std::make_shared<const Zone>(toUtf8(icuId), std::move(timeZone));
+    auto zone = loadZone(key);
+    if (!zone) return std::nullopt;
     std::lock_guard lock(registryMutex());
     return Calendar(zones.try_emplace(key, std::move(zone)).first->second);
+}
+
+// The zone of a TZIF file, as the C library reads `/etc/localtime` or a path in `TZ`: named
+// after the database zone the path leads to, else after the zone ICU finds the host in.
+Calendar Calendar::fromZoneFile(const std::string& path) {
+    std::error_code error;
+    const std::string target = std::filesystem::canonical(path, error).string();
+    if (const std::size_t at = target.rfind("/zoneinfo/"); !error && at != std::string::npos) {
+        std::string name = target.substr(at + 10);
+        if (name.starts_with("posix/")) name.erase(0, 6);
+        if (auto calendar = gregorian(name)) return *calendar;
+    }
+    absl::TimeZone rules;
+    if (error || !absl::LoadTimeZone(target, &rules)) return *utcCalendar();
+    std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
+    icu::UnicodeString id;
+    if (host && *host != icu::TimeZone::getUnknown()) host->getID(id);
+    return Calendar(std::make_shared<const Zone>(id.isEmpty() ? "localtime" : toUtf8(id), rules));
+}
+
+// A `TZ` that names neither a zone nor a file, such as a bare POSIX rule, gives UTC.
+Calendar Calendar::system() {
+    const char* variable = std::getenv("TZ");
+    if (variable == nullptr) return fromZoneFile("/etc/localtime");
+    std::string_view value = variable;
+    if (value.starts_with(':')) value.remove_prefix(1);
+    if (value.empty()) return *utcCalendar();
+    if (value.front() == '/') return fromZoneFile(std::string(value));
+    if (isDatabaseName(value)) {
+        std::error_code error;
+        const std::filesystem::path file = databaseFolder() / value;
+        if (std::filesystem::is_regular_file(file, error)) {
+            if (auto calendar = gregorian(value)) return *calendar;
+            return fromZoneFile(file.string());
+        }
+    }
+    return *utcCalendar();
 }
 
 Calendar Calendar::current() {
@@ -206,10 +285,7 @@ Calendar Calendar::current() {
         std::lock_guard lock(registryMutex());
         if (currentOverride()) return *currentOverride();
     }
-    static const Calendar system = [] {
-        auto calendar = gregorian(systemTimeZoneId());
-        return calendar ? *calendar : *gregorian("UTC");
-    }();
+    static const Calendar system = Calendar::system();
     return system;
 }
 

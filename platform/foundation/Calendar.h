@@ -3,9 +3,10 @@
 // The Gregorian calendar in one time zone: days, their starts, wall-clock times and the
 // arithmetic the scheduler, the statistics and the widget do on them.
 //
-// Offsets come from ICU's time-zone data, read once per zone into a table of transitions; the
-// day arithmetic itself is done here on civil dates, so the hot calls (`startOfDay`,
-// `addingDays`, `isDateInSameDay`, `hour`) cost a table lookup or two and no ICU call. A
+// Offsets come from the system's time-zone database (the TZif files under `TZDIR`, by default
+// /usr/share/zoneinfo), read once per zone into a table of transitions; the day arithmetic
+// itself is done here on civil dates, so the hot calls (`startOfDay`, `addingDays`,
+// `isDateInSameDay`, `hour`) cost a table lookup or two and no call into the zone library. A
 // Calendar is a small value, cheap to copy; every member function is const and may run on any
 // thread.
 //
@@ -40,12 +41,17 @@ public:
     class Zone;  // a zone's transition table, shared by every Calendar of that zone
 
     // The Gregorian calendar of the given IANA zone ("Asia/Shanghai", "UTC", "GMT+08:00");
-    // nothing for a zone ICU does not know.
+    // nothing for a zone that neither ICU nor the database's list of zones knows.
     static std::optional<Calendar> gregorian(std::string_view timeZoneId);
 
-    // The Gregorian calendar of the current time zone: the system's zone, or the zone set by
-    // `ScopedCurrentTimeZone` while one is alive.
+    // The Gregorian calendar of the current time zone: the system's zone as the C library finds
+    // it (`TZ`, else /etc/localtime; read once), or the zone set by `ScopedCurrentTimeZone` while
+    // one is alive.
     static Calendar current();
+
+    // The system's zone as the C library finds it now: `TZ` when set (a zone of the database,
+    // or a TZif file's path; empty or unreadable is UTC), else /etc/localtime.
+    static Calendar system();
 
     // The zone's IANA identifier.
     const std::string& timeZoneId() const;
@@ -102,14 +108,15 @@ public:
 
 private:
     explicit Calendar(std::shared_ptr<const Zone> zone) : zone_(std::move(zone)) {}
+    static Calendar fromZoneFile(const std::string& path);
 
     std::shared_ptr<const Zone> zone_;
     int firstWeekday_ = 1;
 };
 
 // Replaces the zone of `Calendar::current()` for its lifetime (tests); the previous override,
-// if any, comes back when it ends. Affects every thread. Throws std::invalid_argument for a zone
-// ICU does not know.
+// if any, comes back when it ends. Affects every thread. Throws std::invalid_argument for an
+// unknown zone.
 class ScopedCurrentTimeZone {
 public:
     explicit ScopedCurrentTimeZone(std::string_view timeZoneId);

@@ -9,9 +9,14 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -66,9 +71,120 @@ private:
     std::unique_ptr<icu::GregorianCalendar> calendar_;
 };
 
-TEST(CalendarTest, UnknownZoneGivesNothing) {
-    EXPECT_FALSE(Calendar::gregorian("Mars/Olympus_Mons"));
-    EXPECT_EQ(zone("Asia/Shanghai").timeZoneId(), "Asia/Shanghai");
+// Sets an environment variable (and the C library's zone) for its lifetime.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+        tzset();
+    }
+    ~ScopedEnvironment() {
+        previous_ ? setenv(name_, previous_->c_str(), 1) : unsetenv(name_);
+        tzset();
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+// A scratch folder, removed with everything in it at the end.
+struct ScratchFolder {
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "calendar-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+const std::filesystem::path systemDatabase = "/usr/share/zoneinfo";
+
+TEST(CalendarTest, WhichZonesAreKnown) {
+    const Date july = utc("2025-07-01T12:00:00Z");
+    struct Case {
+        const char* id;
+        std::optional<int> offsetHours;  // nothing: refused
+        const char* reportedId;
+    } cases[] = {
+        {"Asia/Shanghai", 8, "Asia/Shanghai"},
+        {"US/Pacific", -7, "US/Pacific"},           // a link of the database
+        {"PST", -7, "PST"},                         // ICU's alias, which the database lacks
+        {"GMT+8", 8, "GMT+08:00"},                  // ICU's custom fixed offset
+        {"America/Coyhaique", -3, "America/Coyhaique"},  // newer than ICU's data
+        {"Mars/Olympus_Mons", {}, ""},
+        {"", {}, ""},
+        {"asia/shanghai", {}, ""},
+        {"localtime", {}, ""},
+        {"posixrules", {}, ""},
+        {"right/UTC", {}, ""},
+        {"zone.tab", {}, ""},
+        {"/usr/share/zoneinfo/Asia/Tokyo", {}, ""},
+        {"../zoneinfo/Asia/Tokyo", {}, ""},
+        {"Asia/../Asia/Tokyo", {}, ""},
+        {"Fixed/UTC+01:00:00", {}, ""},
+        {"file:Asia/Tokyo", {}, ""},
+    };
+    for (const Case& c : cases) {
+        const auto calendar = Calendar::gregorian(c.id);
+        ASSERT_EQ(calendar.has_value(), c.offsetHours.has_value()) << c.id;
+        if (!calendar) continue;
+        EXPECT_EQ(calendar->timeZoneId(), c.reportedId);
+        EXPECT_EQ(calendar->utcOffsetSeconds(july), *c.offsetHours * 3600) << c.id;
+    }
+}
+
+// A database of the test's own in TZDIR: its files give the rules, even for a zone ICU has data
+// for, and its list of zones says which new names exist.
+TEST(CalendarTest, RulesComeFromTheDatabaseInTzdir) {
+    ScratchFolder database;
+    std::filesystem::create_directories(database.path / "Europe");
+    std::filesystem::create_directories(database.path / "Test");
+    std::filesystem::copy_file(systemDatabase / "America/New_York", database.path / "Europe/Tirane");
+    std::filesystem::copy_file(systemDatabase / "Asia/Kathmandu", database.path / "Test/Listed");
+    std::filesystem::copy_file(systemDatabase / "Asia/Kathmandu", database.path / "Test/Unlisted");
+    std::ofstream(database.path / "tzdata.zi") << "# version test\nZ Test/Listed 5:41:16 - LMT 1920\n";
+    const ScopedEnvironment tzdir("TZDIR", database.path.c_str());
+
+    const Date july = utc("2025-07-01T12:00:00Z");
+    EXPECT_EQ(zone("Europe/Tirane").utcOffsetSeconds(july), -4 * 3600);
+    EXPECT_EQ(zone("Europe/Tirane").startOfDay(july), utc("2025-07-01T04:00:00Z"));
+    EXPECT_EQ(zone("Test/Listed").utcOffsetSeconds(july), 5 * 3600 + 45 * 60);
+    EXPECT_FALSE(Calendar::gregorian("Test/Unlisted"));
+    EXPECT_FALSE(Calendar::gregorian("Europe/Andorra"));  // known to ICU, absent from this database
+}
+
+TEST(CalendarTest, SystemZoneFollowsTz) {
+    ScratchFolder folder;
+    std::filesystem::copy_file(systemDatabase / "Asia/Almaty", folder.path / "copy");
+    const std::string copy = (folder.path / "copy").string();
+    const std::string linked = (systemDatabase / "America/Nuuk").string();
+    const Date july = utc("2025-07-01T12:00:00Z");
+    struct Case {
+        const char* tz;
+        const char* id;  // nullptr: not checked
+        int offsetHours;
+    } cases[] = {
+        {"Asia/Almaty", "Asia/Almaty", 5},
+        {":America/Asuncion", "America/Asuncion", -3},
+        {"US/Pacific", "US/Pacific", -7},
+        {linked.c_str(), "America/Nuuk", -1},
+        {copy.c_str(), nullptr, 5},  // a file outside the database: its own rules
+        {"", "UTC", 0},
+        {"Nowhere/Atall", "UTC", 0},
+        {"PST", "UTC", 0},  // no such file: the C library falls back to UTC too
+    };
+    for (const Case& c : cases) {
+        const ScopedEnvironment tz("TZ", c.tz);
+        const Calendar system = Calendar::system();
+        if (c.id) {
+            EXPECT_EQ(system.timeZoneId(), c.id) << c.tz;
+        }
+        EXPECT_EQ(system.utcOffsetSeconds(july), c.offsetHours * 3600) << c.tz;
+    }
 }
 
 TEST(CalendarTest, MidnightSkippedInSantiagoStartsTheDayAtOne) {
@@ -222,6 +338,82 @@ INSTANTIATE_TEST_SUITE_P(Zones, CalendarAgreesWithIcu,
                              for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
+
+// Offsets, civil fields and day starts against the C library's own reading of the same zone
+// (`localtime_r` under `TZ`), from 1970 to 2100: at moments a few hours apart, and around each
+// change of offset those moments straddle, found to the second.
+class CalendarAgreesWithLibc : public ::testing::TestWithParam<const char*> {};
+
+struct LibcReading {
+    long offset;
+    int year, month, day, hour, minute, second, weekday;
+};
+
+LibcReading libc(std::int64_t unixSeconds) {
+    const auto t = static_cast<time_t>(unixSeconds);
+    std::tm fields{};
+    localtime_r(&t, &fields);
+    return {fields.tm_gmtoff, fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+            fields.tm_hour,   fields.tm_min,         fields.tm_sec,     fields.tm_wday + 1};
+}
+
+void compareWithLibc(const Calendar& calendar, std::int64_t unixSeconds, const LibcReading& expected) {
+    const Date date = Date::fromUnixTime(static_cast<double>(unixSeconds));
+    ASSERT_EQ(calendar.utcOffsetSeconds(date), expected.offset) << iso8601String(date);
+    EXPECT_EQ(calendar.components(date), (DateComponents{expected.year, expected.month, expected.day, expected.hour,
+                                                         expected.minute, expected.second, expected.weekday}))
+        << iso8601String(date);
+    // The day starts at the first moment whose date is this one: the moment before has another.
+    const Date start = *calendar.startOfDay(date);
+    const auto startSeconds = static_cast<std::int64_t>(start.unixTime());
+    const LibcReading first = libc(startSeconds);
+    EXPECT_TRUE(first.year == expected.year && first.month == expected.month && first.day == expected.day)
+        << iso8601String(date) << " starts " << iso8601String(start);
+    EXPECT_NE(libc(startSeconds - 1).day, expected.day) << iso8601String(date) << " starts " << iso8601String(start);
+}
+
+TEST_P(CalendarAgreesWithLibc, From1970To2100) {
+    const ScopedEnvironment tz("TZ", GetParam());
+    const Calendar calendar = zone(GetParam());
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<std::int64_t> step(10 * 3600, 30 * 3600);
+    const auto end = static_cast<std::int64_t>(utc("2100-01-01T00:00:00Z").unixTime());
+    std::int64_t previous = 0;
+    long previousOffset = libc(0).offset;
+    for (std::int64_t t = 0; t < end; t += step(random)) {
+        const LibcReading reading = libc(t);
+        compareWithLibc(calendar, t, reading);
+        if (HasFatalFailure()) return;
+        if (reading.offset != previousOffset) {
+            std::int64_t lo = previous;
+            std::int64_t hi = t;
+            while (hi - lo > 1) {
+                const std::int64_t mid = lo + (hi - lo) / 2;
+                (libc(mid).offset == previousOffset ? lo : hi) = mid;
+            }
+            for (std::int64_t around : {-3600, -1, 0, 1, 1800, 3600}) {
+                compareWithLibc(calendar, hi + around, libc(hi + around));
+            }
+        }
+        previous = t;
+        previousOffset = reading.offset;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, CalendarAgreesWithLibc,
+    ::testing::Values("America/Mexico_City", "America/Asuncion", "America/Nuuk", "Asia/Almaty", "America/Santiago",
+                      "Australia/Lord_Howe", "Pacific/Apia", "Africa/Casablanca", "America/Coyhaique",
+                      "America/Ciudad_Juarez", "America/Scoresbysund", "Asia/Qostanay", "Africa/Cairo", "Asia/Gaza",
+                      "Asia/Tehran", "Asia/Damascus", "Asia/Amman", "Pacific/Fiji", "Europe/Kyiv", "Europe/Volgograd",
+                      "America/Havana", "Europe/Dublin", "Europe/London", "America/New_York", "America/St_Johns",
+                      "America/Sao_Paulo", "Pacific/Chatham", "Pacific/Kiritimati", "Antarctica/Troll",
+                      "Asia/Kathmandu", "Asia/Pyongyang", "Australia/Adelaide", "US/Pacific", "Etc/GMT+12", "UTC"),
+    [](const auto& info) {
+        std::string name = info.param;
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 TEST(CalendarTest, SharedAcrossThreads) {
     const Calendar calendar = zone("Europe/Berlin");

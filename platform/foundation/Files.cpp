@@ -93,7 +93,8 @@ std::string readFile(const fs::path& path, std::uintmax_t maxBytes) {
     return contents;
 }
 
-void writeFileAtomically(const fs::path& path, std::string_view contents, std::optional<fs::perms> mode) {
+void writeFileAtomically(const fs::path& path, std::string_view contents, std::optional<fs::perms> mode,
+                         const BeforeReplaceHook& beforeReplace) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // A hidden name in the same folder, so the rename stays on one file system and a listing
     // of the folder that skips dot files never shows a half-written file.
@@ -111,6 +112,14 @@ void writeFileAtomically(const fs::path& path, std::string_view contents, std::o
     if (!writeAll(file.get(), contents)) abandon("cannot write");
     if (::fsync(file.get()) != 0) abandon("cannot flush");
     if (file.close() != 0) abandon("cannot write");
+    if (beforeReplace) {
+        try {
+            beforeReplace(fs::path(temporary));
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
+    }
     if (::rename(temporary.c_str(), path.c_str()) != 0) abandon("cannot replace");
 
     // Make the rename itself durable; the new file is in place whatever this gives.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,13 +35,20 @@ inline constexpr std::uintmax_t defaultReadLimit = 256u * 1024u * 1024u;
 // regular file, or is larger than `maxBytes` (std::errc::file_too_large).
 std::string readFile(const std::filesystem::path& path, std::uintmax_t maxBytes = defaultReadLimit);
 
+// Called by writeFileAtomically with the temporary file once it holds the new contents whole
+// and is flushed, just before it replaces the old file. Whatever it throws abandons the write
+// as any other failure does and reaches the caller unchanged. Tests use it to fail a write at
+// the one point where both versions of the file exist.
+using BeforeReplaceHook = std::function<void(const std::filesystem::path& temporary)>;
+
 // Replaces the file at `path` with `contents` so that readers see either the old file or the
 // new one whole: the bytes go to a temporary file in the same folder, are flushed to disk, and
 // the temporary is renamed over `path`. On failure the old file is untouched, no temporary is
 // left behind, and FileError is thrown. The folder must exist; the new file gets `mode`, or
 // 0644 when none is given.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
-                         std::optional<std::filesystem::perms> mode = std::nullopt);
+                         std::optional<std::filesystem::perms> mode = std::nullopt,
+                         const BeforeReplaceHook& beforeReplace = {});
 
 // Moves the file at `from` to `to` (same file system), replacing a file already at `to`.
 // Throws when `from` is missing or `to` is a directory.

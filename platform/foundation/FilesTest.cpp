@@ -95,6 +95,22 @@ TEST_F(FilesTest, FailedAtomicWriteKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_THROW(writeFileAtomically(dir_ / "no-such-folder" / "f", "data"), FileError);
 }
 
+TEST_F(FilesTest, FailureJustBeforeTheReplaceKeepsTheOldFile) {
+    put(dir_ / "queue.json", "old queue");
+    std::string seen;
+    auto failing = [&](const fs::path& temporary) {
+        seen = readFile(temporary);
+        throw std::runtime_error("power cut");
+    };
+    EXPECT_THROW(writeFileAtomically(dir_ / "queue.json", "new queue", std::nullopt, failing), std::runtime_error);
+    EXPECT_EQ(seen, "new queue");
+    EXPECT_EQ(readFile(dir_ / "queue.json"), "old queue");
+    EXPECT_THAT(names(), UnorderedElementsAre("queue.json"));
+
+    writeFileAtomically(dir_ / "queue.json", "new queue", std::nullopt, [](const fs::path&) {});
+    EXPECT_EQ(readFile(dir_ / "queue.json"), "new queue");
+}
+
 TEST_F(FilesTest, MovesAsideAndRemovesOnlyFiles) {
     put(dir_ / "snapshot.json", "bad");
     put(dir_ / "snapshot.json.corrupt", "older");

@@ -1,0 +1,221 @@
+#include "VornKit/offline/ReviewSnapshotStore.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "VornKit/model/VornApplicationSupport.h"
+#include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
+
+namespace vorn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kDateForm = platform::json::DateForm::secondsSince2001;
+constexpr auto kDirectoryMode = fs::perms::owner_all;
+constexpr auto kFileMode = fs::perms::owner_read | fs::perms::owner_write;
+
+constexpr std::string_view kTag = "[ReviewSnapshotStore] ";
+
+std::string describe(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+void reportReadFailure(const fs::path& file, std::exception_ptr failure) {
+  platform::diagnostic(std::string(kTag) + file.filename().string() + " 读取/解码失败: " +
+                       describe(std::move(failure)) + " —— 备份为 .corrupt。");
+}
+
+void reportWriteFailure(const fs::path& file, std::exception_ptr failure) {
+  platform::diagnostic(std::string(kTag) + "写入失败 " + file.filename().string() + ": " +
+                       describe(std::move(failure)) + " —— 该次离线数据可能丢失。");
+}
+
+// Moves an unreadable file out of the way, so that the next write starts afresh and the next
+// read finds no file, while its bytes stay for whoever wants to look at them.
+void moveAside(const fs::path& file) {
+  fs::path corrupt = file;
+  corrupt += ReviewSnapshotStore::corruptSuffix;
+  try {
+    platform::removeFile(corrupt);
+  } catch (const std::exception&) {
+  }
+  try {
+    platform::moveFile(file, corrupt);
+  } catch (const std::exception&) {
+  }
+}
+
+void applyUpdate(WordProgress& row, const WordProgressUpdate& update) {
+  row.easeFactor = update.easeFactor;
+  row.intervalDays = update.intervalDays;
+  row.repetitions = update.repetitions;
+  row.dueAt = update.dueAt;
+  row.lastReviewedAt = update.lastReviewedAt;
+  row.totalReviews = update.totalReviews;
+  row.correctReviews = update.correctReviews;
+  row.stability = update.stability;
+  row.difficulty = update.difficulty;
+  row.fsrsState = update.fsrsState;
+  row.lapses = update.lapses;
+  row.updatedAt = update.lastReviewedAt;
+}
+
+}  // namespace
+
+ReviewSnapshotStore::ReviewSnapshotStore(platform::Uuid userId, std::optional<fs::path> baseDirectory,
+                                         BeforeReplaceHook beforeReplace)
+    : dir_((baseDirectory ? *baseDirectory : VornApplicationSupport::directory()) / directoryName /
+           userId.lowercaseString()),
+      snapshotURL_(dir_ / snapshotFileName),
+      progressQueueURL_(dir_ / progressQueueFileName),
+      reviewsQueueURL_(dir_ / reviewsQueueFileName),
+      beforeReplace_(std::move(beforeReplace)) {
+  try {
+    createDirectory();
+  } catch (...) {
+    platform::diagnostic(std::string(kTag) + "无法创建离线目录 " + dir_.string() + ": " +
+                         describe(std::current_exception()));
+  }
+}
+
+void ReviewSnapshotStore::createDirectory() const {
+  // The parent too: it lists which users have offline data.
+  platform::createDirectories(dir_.parent_path(), kDirectoryMode);
+  platform::createDirectories(dir_, kDirectoryMode);
+}
+
+template <class T>
+std::optional<T> ReviewSnapshotStore::readFile(const fs::path& file) {
+  if (!platform::fileExists(file)) return std::nullopt;
+  try {
+    return platform::json::decode<T>(platform::readFile(file), kDateForm);
+  } catch (...) {
+    reportReadFailure(file, std::current_exception());
+  }
+  moveAside(file);
+  return std::nullopt;
+}
+
+template <class T>
+bool ReviewSnapshotStore::writeFile(const T& value, const fs::path& file) {
+  try {
+    const std::string bytes = platform::json::encode(value, kDateForm);
+    platform::BeforeReplaceHook hook;
+    if (beforeReplace_) hook = [&](const fs::path&) { beforeReplace_(file); };
+    platform::writeFileAtomically(file, bytes, kFileMode, hook);
+    return true;
+  } catch (...) {
+    reportWriteFailure(file, std::current_exception());
+  }
+  return false;
+}
+
+template <class Entry>
+std::vector<Entry> ReviewSnapshotStore::readQueue(const fs::path& file) {
+  return readFile<std::vector<Entry>>(file).value_or(std::vector<Entry>{});
+}
+
+template <class Entry>
+void ReviewSnapshotStore::removeItems(const std::set<platform::Uuid>& ids, const fs::path& file) {
+  if (ids.empty()) return;
+  auto queue = readQueue<Entry>(file);
+  std::erase_if(queue, [&](const Entry& entry) { return ids.contains(entry.id); });
+  writeFile(queue, file);
+}
+
+void ReviewSnapshotStore::saveSnapshot(const ReviewSnapshot& snapshot) {
+  std::lock_guard lock(mutex_);
+  writeFile(snapshot, snapshotURL_);
+}
+
+std::optional<ReviewSnapshot> ReviewSnapshotStore::loadSnapshot() {
+  std::lock_guard lock(mutex_);
+  return readFile<ReviewSnapshot>(snapshotURL_);
+}
+
+bool ReviewSnapshotStore::enqueueProgress(const PendingProgressWrite& write) {
+  std::lock_guard lock(mutex_);
+  auto queue = readQueue<PendingProgressWrite>(progressQueueURL_);
+  std::erase_if(queue, [&](const PendingProgressWrite& entry) { return entry.wordId == write.wordId; });
+  queue.push_back(write);
+  return writeFile(queue, progressQueueURL_);
+}
+
+std::vector<PendingProgressWrite> ReviewSnapshotStore::loadProgressQueue() {
+  std::lock_guard lock(mutex_);
+  return readQueue<PendingProgressWrite>(progressQueueURL_);
+}
+
+void ReviewSnapshotStore::replaceProgressQueue(const std::vector<PendingProgressWrite>& queue) {
+  std::lock_guard lock(mutex_);
+  writeFile(queue, progressQueueURL_);
+}
+
+void ReviewSnapshotStore::removeProgressItems(const std::set<platform::Uuid>& ids) {
+  std::lock_guard lock(mutex_);
+  removeItems<PendingProgressWrite>(ids, progressQueueURL_);
+}
+
+std::int64_t ReviewSnapshotStore::pendingProgressCount() {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::int64_t>(readQueue<PendingProgressWrite>(progressQueueURL_).size());
+}
+
+bool ReviewSnapshotStore::enqueueReview(const PendingReviewWrite& write) {
+  std::lock_guard lock(mutex_);
+  auto queue = readQueue<PendingReviewWrite>(reviewsQueueURL_);
+  queue.push_back(write);
+  return writeFile(queue, reviewsQueueURL_);
+}
+
+std::vector<PendingReviewWrite> ReviewSnapshotStore::loadReviewQueue() {
+  std::lock_guard lock(mutex_);
+  return readQueue<PendingReviewWrite>(reviewsQueueURL_);
+}
+
+void ReviewSnapshotStore::replaceReviewQueue(const std::vector<PendingReviewWrite>& queue) {
+  std::lock_guard lock(mutex_);
+  writeFile(queue, reviewsQueueURL_);
+}
+
+void ReviewSnapshotStore::removeReviewItems(const std::set<platform::Uuid>& ids) {
+  std::lock_guard lock(mutex_);
+  removeItems<PendingReviewWrite>(ids, reviewsQueueURL_);
+}
+
+void ReviewSnapshotStore::patchSnapshotProgress(platform::Uuid wordId, platform::Uuid /*userId*/,
+                                                const WordProgressUpdate& update) {
+  std::lock_guard lock(mutex_);
+  auto snapshot = readFile<ReviewSnapshot>(snapshotURL_);
+  if (!snapshot) return;
+  const auto row = std::ranges::find(snapshot->progress, wordId, &WordProgress::wordId);
+  if (row == snapshot->progress.end()) return;
+  applyUpdate(*row, update);
+  writeFile(*snapshot, snapshotURL_);
+}
+
+void ReviewSnapshotStore::clear() {
+  std::lock_guard lock(mutex_);
+  try {
+    platform::removeDirectoryAndFiles(dir_);
+  } catch (const std::exception&) {
+  }
+  try {
+    createDirectory();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "VornKit/model/WordProgressUpdate.h"
+#include "VornKit/offline/PendingProgressWrite.h"
+#include "VornKit/offline/PendingReviewWrite.h"
+#include "VornKit/offline/ReviewSnapshot.h"
+#include "platform/foundation/Uuid.h"
+
+namespace vorn {
+
+// One user's offline review files: the snapshot of the user's words, progress rows and
+// settings, the queue of progress writes and the queue of review rows not yet sent. The files
+// are the only state; nothing is cached, so every call reads (and a change rewrites) whole
+// files.
+//
+// Layout: <base>/offline_review/<user id in lower case>/ holding "snapshot.json",
+// "progress_queue.json" and "reviews_queue.json". The base is the one given, else the kit's
+// application-support folder (VornApplicationSupport). The user's folder is readable by its
+// owner alone (0700) and so is each file (0600): they hold the user's words and answers.
+//
+// Writes replace a file atomically, so a failure at any point leaves the previous file whole. A
+// file that cannot be read or decoded is moved aside to its name with ".corrupt" appended
+// (replacing an older copy) and then counts as absent. No call throws: failures are printed as
+// one "[ReviewSnapshotStore] " line, and only the two enqueue calls say whether they wrote.
+//
+// Every call is synchronous and blocks on file I/O. Each holds the store's lock from its read to
+// its write, so the store serves one call at a time, from any thread, and no read-modify-write
+// is ever interleaved with another. Two stores on one folder do not coordinate: build one per
+// user and data source.
+class ReviewSnapshotStore {
+ public:
+  static constexpr std::string_view directoryName = "offline_review";
+  static constexpr std::string_view snapshotFileName = "snapshot.json";
+  static constexpr std::string_view progressQueueFileName = "progress_queue.json";
+  static constexpr std::string_view reviewsQueueFileName = "reviews_queue.json";
+  static constexpr std::string_view corruptSuffix = ".corrupt";
+
+  // Called with the file a write is about to replace, after the new content is whole in its
+  // temporary file and before it takes the file's place; whatever it throws fails that write
+  // (reported like any failed write, the old file kept). Tests use it to fail writes at that
+  // point; the store needs none.
+  using BeforeReplaceHook = std::function<void(const std::filesystem::path& file)>;
+
+  // Fixes the paths and creates the user's folder; when that fails it prints
+  // "[ReviewSnapshotStore] 无法创建离线目录 <path>: <error>" and is built all the same (reads then
+  // find nothing and writes fail until clear() manages to create the folder).
+  explicit ReviewSnapshotStore(platform::Uuid userId,
+                               std::optional<std::filesystem::path> baseDirectory = std::nullopt,
+                               BeforeReplaceHook beforeReplace = {});
+
+  ReviewSnapshotStore(const ReviewSnapshotStore&) = delete;
+  ReviewSnapshotStore& operator=(const ReviewSnapshotStore&) = delete;
+
+  // Replaces "snapshot.json" whole.
+  void saveSnapshot(const ReviewSnapshot& snapshot);
+  // The snapshot; nothing when the file is absent or unreadable.
+  std::optional<ReviewSnapshot> loadSnapshot();
+
+  // Drops the queued writes of the same word, appends `write` (so the queue holds the latest
+  // write per word, last written last) and writes the queue. True when the file was written;
+  // an unreadable queue counts as empty (it has been moved aside).
+  bool enqueueProgress(const PendingProgressWrite& write);
+  // The queued progress writes, oldest first; empty when absent or unreadable.
+  std::vector<PendingProgressWrite> loadProgressQueue();
+  // Writes `queue` as the whole progress queue, unchanged.
+  void replaceProgressQueue(const std::vector<PendingProgressWrite>& queue);
+  // Drops the entries with these ids and writes the rest in order, also when none matched (a
+  // missing queue then becomes an empty one). An empty set touches no file.
+  void removeProgressItems(const std::set<platform::Uuid>& ids);
+  // The length of the progress queue, read afresh; 0 when absent or unreadable.
+  std::int64_t pendingProgressCount();
+
+  // Appends `write` to the review queue (reviews are never merged) and writes it. True when the
+  // file was written.
+  bool enqueueReview(const PendingReviewWrite& write);
+  std::vector<PendingReviewWrite> loadReviewQueue();
+  void replaceReviewQueue(const std::vector<PendingReviewWrite>& queue);
+  void removeReviewItems(const std::set<platform::Uuid>& ids);
+
+  // Applies `update` to the snapshot's first progress row of `wordId` (its eleven written
+  // fields, and updatedAt set to the update's lastReviewedAt) and writes the snapshot back.
+  // Without a readable snapshot or such a row nothing is written. The row is found by word id
+  // alone; `userId` is not consulted.
+  void patchSnapshotProgress(platform::Uuid wordId, platform::Uuid userId, const WordProgressUpdate& update);
+
+  // Removes the files of the folder (".corrupt" copies and leftover temporaries too) and leaves
+  // the folder empty. Failures are ignored and nothing is printed.
+  void clear();
+
+ private:
+  template <class T>
+  std::optional<T> readFile(const std::filesystem::path& file);
+  template <class T>
+  bool writeFile(const T& value, const std::filesystem::path& file);
+  // A queue file's entries; empty when it is absent or unreadable.
+  template <class Entry>
+  std::vector<Entry> readQueue(const std::filesystem::path& file);
+  template <class Entry>
+  void removeItems(const std::set<platform::Uuid>& ids, const std::filesystem::path& file);
+
+  // Creates the user's folder (and "offline_review") as the owner's alone; throws on failure.
+  void createDirectory() const;
+
+  std::filesystem::path dir_;
+  std::filesystem::path snapshotURL_;
+  std::filesystem::path progressQueueURL_;
+  std::filesystem::path reviewsQueueURL_;
+  BeforeReplaceHook beforeReplace_;
+  std::mutex mutex_;
+};
+
+}  // namespace vorn

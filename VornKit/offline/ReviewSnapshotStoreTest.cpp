@@ -1,0 +1,342 @@
+#include "VornKit/offline/ReviewSnapshotStore.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VornKit/model/VornApplicationSupport.h"
+#include "VornKit/offline/OfflineTestRecords.h"
+#include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/Files.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DiagnosticCapture;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+using namespace vorn::testing;
+
+constexpr auto kFiles = platform::json::DateForm::secondsSince2001;
+constexpr auto kOwnerOnlyFolder = fs::perms::owner_all;
+constexpr auto kOwnerOnlyFile = fs::perms::owner_read | fs::perms::owner_write;
+const std::string kUserFolder = "5a4b3c2d-1e0f-4a9b-8c7d-6e5f4a3b2c1d";
+
+template <class Entry>
+std::vector<platform::Uuid> ids(const std::vector<Entry>& queue) {
+  std::vector<platform::Uuid> result;
+  for (const auto& entry : queue) result.push_back(entry.id);
+  return result;
+}
+
+fs::perms modeOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
+
+class ReviewSnapshotStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vorn-offline-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    base = pattern;
+    dir = base / "offline_review" / kUserFolder;
+    store = std::make_unique<ReviewSnapshotStore>(kUser, base, [this](const fs::path& file) {
+      ++writes;
+      if (failWrite && failWrite(file)) throw std::runtime_error("injected failure");
+    });
+  }
+  void TearDown() override { fs::remove_all(base); }
+
+  void put(std::string_view name, std::string_view bytes) const { std::ofstream(dir / name) << bytes; }
+  std::string contents(std::string_view name) const { return platform::readFile(dir / name); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (const auto& entry : fs::directory_iterator(dir)) result.push_back(entry.path().filename().string());
+    return result;
+  }
+
+  fs::path base;
+  fs::path dir;
+  int writes = 0;
+  std::function<bool(const fs::path&)> failWrite;
+  std::unique_ptr<ReviewSnapshotStore> store;
+  DiagnosticCapture lines;
+};
+
+TEST_F(ReviewSnapshotStoreTest, AFreshFolderHoldsNothingAndIsTheOwnersAlone) {
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_EQ(modeOf(dir), kOwnerOnlyFolder);
+  EXPECT_EQ(modeOf(dir.parent_path()), kOwnerOnlyFolder);
+
+  EXPECT_FALSE(store->loadSnapshot());
+  EXPECT_THAT(store->loadProgressQueue(), IsEmpty());
+  EXPECT_THAT(store->loadReviewQueue(), IsEmpty());
+  EXPECT_EQ(store->pendingProgressCount(), 0);
+  store->patchSnapshotProgress(kWordA, kUser, sampleUpdate());
+  EXPECT_THAT(names(), IsEmpty());
+  EXPECT_EQ(writes, 0);
+  EXPECT_THAT(lines.lines(), IsEmpty());
+}
+
+TEST_F(ReviewSnapshotStoreTest, WithoutABaseTheFolderIsInTheKitsApplicationSupportFolder) {
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_HOME", base.c_str(), 1);
+  ReviewSnapshotStore defaulted(kUser);
+  old ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+
+  EXPECT_EQ(VornApplicationSupport::directory().filename(), "com.vorn.vu");
+  const fs::path expected = base / "com.vorn.vu" / "offline_review" / kUserFolder;
+  EXPECT_TRUE(fs::is_directory(expected));
+  EXPECT_EQ(modeOf(expected), kOwnerOnlyFolder);
+}
+
+TEST_F(ReviewSnapshotStoreTest, EachFileReadsBackInANewStoreAndIsTheOwnersAlone) {
+  ReviewSnapshot snapshot = sampleSnapshot();
+  snapshot.settings = sampleSettings();
+  store->saveSnapshot(snapshot);
+  const PendingProgressWrite progress = progressWrite(kWordA);
+  const PendingReviewWrite review = reviewWrite(kWordA);
+  EXPECT_TRUE(store->enqueueProgress(progress));
+  EXPECT_TRUE(store->enqueueReview(review));
+
+  ReviewSnapshotStore restarted(kUser, base);
+  const auto back = restarted.loadSnapshot();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->words, snapshot.words);
+  EXPECT_EQ(back->progress, snapshot.progress);
+  EXPECT_EQ(back->settings, snapshot.settings);
+  EXPECT_EQ(back->capturedAt, snapshot.capturedAt);
+  // Whole entries, bit for bit: the update has no equality of its own.
+  EXPECT_EQ(platform::json::encode(restarted.loadProgressQueue(), kFiles),
+            platform::json::encode(std::vector{progress}, kFiles));
+  EXPECT_EQ(platform::json::encode(restarted.loadReviewQueue(), kFiles),
+            platform::json::encode(std::vector{review}, kFiles));
+
+  EXPECT_THAT(contents("progress_queue.json"), StartsWith("[{\"id\":\"" + progress.id.uuidString() + "\""));
+  EXPECT_THAT(names(), UnorderedElementsAre("snapshot.json", "progress_queue.json", "reviews_queue.json"));
+  for (const auto& name : names()) EXPECT_EQ(modeOf(dir / name), kOwnerOnlyFile) << name;
+  EXPECT_THAT(lines.lines(), IsEmpty());
+}
+
+TEST_F(ReviewSnapshotStoreTest, TheProgressQueueKeepsEachWordsLatestWriteLastWrittenLast) {
+  const auto a = progressWrite(kWordA, kAnswered);
+  const auto b = progressWrite(kWordB, kAnswered + 1);
+  const auto a2 = progressWrite(kWordA, kAnswered + 2);
+  for (const auto& write : {a, b, a2}) EXPECT_TRUE(store->enqueueProgress(write));
+  EXPECT_THAT(ids(store->loadProgressQueue()), ElementsAre(b.id, a2.id));
+  EXPECT_EQ(store->pendingProgressCount(), 2);
+
+  const auto first = reviewWrite(kWordA, "ephemral");
+  const auto second = reviewWrite(kWordA, "ephemeral");
+  EXPECT_TRUE(store->enqueueReview(first));
+  EXPECT_TRUE(store->enqueueReview(second));
+  EXPECT_THAT(ids(store->loadReviewQueue()), ElementsAre(first.id, second.id));
+  EXPECT_EQ(store->pendingProgressCount(), 2);  // reviews are not counted
+
+  // A replace writes the list as given, with no merging by word.
+  store->replaceProgressQueue({a, a2});
+  EXPECT_THAT(ids(store->loadProgressQueue()), ElementsAre(a.id, a2.id));
+}
+
+TEST_F(ReviewSnapshotStoreTest, RemovalGoesByEntryId) {
+  const auto a = progressWrite(kWordA);
+  const auto b = progressWrite(kWordB);
+  store->replaceProgressQueue({a, b});
+  // A newer write of the word arrives while the older one is being sent: removing the sent
+  // entry must not take the newer one with it.
+  const auto a2 = progressWrite(kWordA, kAnswered + 5);
+  store->enqueueProgress(a2);
+  store->removeProgressItems({a.id, b.id});
+  EXPECT_THAT(ids(store->loadProgressQueue()), ElementsAre(a2.id));
+
+  const auto r1 = reviewWrite(kWordA);
+  const auto r2 = reviewWrite(kWordB);
+  store->replaceReviewQueue({r1, r2});
+  store->removeReviewItems({r1.id, platform::Uuid::random()});
+  EXPECT_THAT(ids(store->loadReviewQueue()), ElementsAre(r2.id));
+}
+
+TEST_F(ReviewSnapshotStoreTest, CallsFromSeveralThreadsNeverUndoEachOthersChanges) {
+  constexpr int perThread = 40;
+  auto enqueue = [&] {
+    for (int i = 0; i < perThread; ++i) store->enqueueReview(reviewWrite(kWordA));
+  };
+  std::thread other(enqueue);
+  enqueue();
+  other.join();
+  EXPECT_EQ(store->loadReviewQueue().size(), 2u * perThread);
+}
+
+TEST_F(ReviewSnapshotStoreTest, RemovingTouchesNoFileForAnEmptySetAndWritesOtherwise) {
+  store->removeProgressItems({});
+  store->removeReviewItems({});
+  EXPECT_THAT(names(), IsEmpty());
+
+  put("progress_queue.json", "not json");
+  store->removeProgressItems({});
+  EXPECT_EQ(contents("progress_queue.json"), "not json");
+  EXPECT_THAT(lines.lines(), IsEmpty());
+
+  store->removeReviewItems({platform::Uuid::random()});
+  EXPECT_EQ(contents("reviews_queue.json"), "[]");
+}
+
+// Each file's loader, and what it gives for a file that is absent or unreadable.
+struct FileCase {
+  const char* name;
+  std::function<bool(ReviewSnapshotStore&)> loadsNothing;
+};
+
+TEST_F(ReviewSnapshotStoreTest, AnUnreadableFileIsMovedAsideOnce) {
+  const std::vector<FileCase> cases = {
+      {"snapshot.json", [](ReviewSnapshotStore& s) { return !s.loadSnapshot(); }},
+      {"progress_queue.json", [](ReviewSnapshotStore& s) { return s.loadProgressQueue().empty(); }},
+      {"reviews_queue.json", [](ReviewSnapshotStore& s) { return s.loadReviewQueue().empty(); }},
+      {"progress_queue.json", [](ReviewSnapshotStore& s) { return s.pendingProgressCount() == 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiagnosticCapture captured;
+    put(std::string(c.name) + ".corrupt", "an older copy");
+    put(c.name, R"({"words":[)");
+    EXPECT_TRUE(c.loadsNothing(*store));
+    ASSERT_EQ(captured.lines().size(), 1u);
+    const std::string line = captured.lines()[0];
+    EXPECT_THAT(line, StartsWith("[ReviewSnapshotStore] " + std::string(c.name) + " 读取/解码失败: "));
+    EXPECT_TRUE(line.ends_with(" —— 备份为 .corrupt。")) << line;
+    EXPECT_FALSE(fs::exists(dir / c.name));
+    EXPECT_EQ(contents(std::string(c.name) + ".corrupt"), R"({"words":[)");
+
+    EXPECT_TRUE(c.loadsNothing(*store));
+    EXPECT_EQ(captured.lines().size(), 1u);  // the second read finds no file
+    store->clear();
+  }
+}
+
+TEST_F(ReviewSnapshotStoreTest, AWellFormedFileOfTheWrongShapeIsUnreadableToo) {
+  put("snapshot.json", R"({"words":[],"progress":[]})");  // no capturedAt
+  put("progress_queue.json", R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}])");
+  EXPECT_FALSE(store->loadSnapshot());
+  // The old queue leaves with its file; the new one starts from the new entry alone.
+  const auto write = progressWrite(kWordA);
+  EXPECT_TRUE(store->enqueueProgress(write));
+  EXPECT_THAT(ids(store->loadProgressQueue()), ElementsAre(write.id));
+  EXPECT_THAT(names(), UnorderedElementsAre("snapshot.json.corrupt", "progress_queue.json.corrupt",
+                                            "progress_queue.json"));
+  EXPECT_THAT(lines.lines(), ElementsAre(HasSubstr("snapshot.json 读取/解码失败: capturedAt"),
+                                         HasSubstr("progress_queue.json 读取/解码失败: ")));
+}
+
+TEST_F(ReviewSnapshotStoreTest, AFailedWriteIsReportedAndKeepsThePreviousFile) {
+  const auto kept = progressWrite(kWordA);
+  ASSERT_TRUE(store->enqueueProgress(kept));
+  const std::string before = contents("progress_queue.json");
+
+  auto notFinite = progressWrite(kWordB);
+  notFinite.update.stability = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(store->enqueueProgress(notFinite));
+  EXPECT_EQ(contents("progress_queue.json"), before);
+
+  // Failing the second write from now, once its new content is whole but not yet in place.
+  const int failAt = writes + 2;
+  failWrite = [&](const fs::path&) { return writes == failAt; };
+  EXPECT_TRUE(store->enqueueReview(reviewWrite(kWordA)));
+  EXPECT_FALSE(store->enqueueProgress(progressWrite(kWordB)));
+  EXPECT_EQ(contents("progress_queue.json"), before);
+  EXPECT_THAT(names(), UnorderedElementsAre("progress_queue.json", "reviews_queue.json"));  // no temporary left
+
+  const auto written = lines.lines();
+  ASSERT_EQ(written.size(), 2u);
+  for (const auto& line : written) {
+    EXPECT_THAT(line, StartsWith("[ReviewSnapshotStore] 写入失败 progress_queue.json: "));
+    EXPECT_TRUE(line.ends_with(" —— 该次离线数据可能丢失。")) << line;
+  }
+  EXPECT_THAT(written[1], HasSubstr("injected failure"));
+
+  failWrite = [](const fs::path& file) { return file.filename() == "snapshot.json"; };
+  store->saveSnapshot(sampleSnapshot());
+  EXPECT_FALSE(fs::exists(dir / "snapshot.json"));
+  EXPECT_THAT(lines.lines().back(), StartsWith("[ReviewSnapshotStore] 写入失败 snapshot.json: "));
+  EXPECT_THAT(ids(store->loadProgressQueue()), ElementsAre(kept.id));
+}
+
+TEST_F(ReviewSnapshotStoreTest, APatchChangesOnlyTheWordsFirstRow) {
+  ReviewSnapshot snapshot = sampleSnapshot();
+  snapshot.progress.push_back(sampleRow(kWordA, kAnswered + 999));  // a second row of word A
+  snapshot.settings = sampleSettings();
+  store->saveSnapshot(snapshot);
+
+  const platform::Uuid anyone = platform::Uuid::random();
+  const WordProgressUpdate update = sampleUpdate(kAnswered + 30, std::nullopt);
+  store->patchSnapshotProgress(kWordA, anyone, update);
+
+  const auto patched = store->loadSnapshot();
+  ASSERT_TRUE(patched);
+  WordProgress expected = snapshot.progress[0];
+  expected.easeFactor = 2.36;
+  expected.intervalDays = 6;
+  expected.repetitions = 2;
+  expected.dueAt = update.dueAt;
+  expected.lastReviewedAt = update.lastReviewedAt;
+  expected.totalReviews = 3;
+  expected.correctReviews = 2;
+  expected.stability = std::nullopt;  // copied as they are: absent in the update, absent now
+  expected.difficulty = std::nullopt;
+  expected.fsrsState = FSRSCardState::review;
+  expected.lapses = 1;
+  expected.updatedAt = update.lastReviewedAt;
+  EXPECT_THAT(patched->progress, ElementsAre(expected, snapshot.progress[1], snapshot.progress[2]));
+  EXPECT_EQ(patched->words, snapshot.words);
+  EXPECT_EQ(patched->settings, snapshot.settings);
+  EXPECT_EQ(patched->capturedAt, snapshot.capturedAt);
+
+  const int before = writes;
+  store->patchSnapshotProgress(platform::Uuid::random(), kUser, update);
+  EXPECT_EQ(writes, before);
+}
+
+TEST_F(ReviewSnapshotStoreTest, ClearLeavesTheFolderEmpty) {
+  store->saveSnapshot(sampleSnapshot());
+  store->enqueueProgress(progressWrite(kWordA));
+  put("reviews_queue.json", "broken");
+  store->loadReviewQueue();
+  put(".snapshot.json.tmp-abc123", "left by a crash");
+  store->clear();
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_EQ(modeOf(dir), kOwnerOnlyFolder);
+  EXPECT_THAT(names(), IsEmpty());
+  EXPECT_FALSE(store->loadSnapshot());
+  EXPECT_EQ(lines.lines().size(), 1u);  // the broken queue's read line only
+}
+
+TEST_F(ReviewSnapshotStoreTest, AFolderThatCannotBeMadeIsReportedAndWritesFailUntilAClearMakesIt) {
+  const fs::path blocked = base / "blocked";
+  std::ofstream(blocked) << "a file where a folder belongs";
+  DiagnosticCapture captured;
+  ReviewSnapshotStore stuck(kUser, blocked);
+  ASSERT_EQ(captured.lines().size(), 1u);
+  EXPECT_THAT(captured.lines()[0], StartsWith("[ReviewSnapshotStore] 无法创建离线目录 " +
+                                              (blocked / "offline_review" / kUserFolder).string() + ": "));
+
+  EXPECT_FALSE(stuck.loadSnapshot());
+  EXPECT_FALSE(stuck.enqueueReview(reviewWrite(kWordA)));
+  EXPECT_THAT(captured.lines().back(), StartsWith("[ReviewSnapshotStore] 写入失败 reviews_queue.json: "));
+
+  fs::remove(blocked);
+  stuck.clear();
+  EXPECT_TRUE(stuck.enqueueReview(reviewWrite(kWordA)));
+  EXPECT_EQ(stuck.loadReviewQueue().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vorn
