@@ -31,6 +31,18 @@ platform::Task<void> relay(std::shared_ptr<platform::backend::BackendClient> sup
   out.finish();
 }
 
+// The auth client's valid session, or nothing on any failure but a cancellation.
+platform::Task<std::optional<AuthSession>> validSession(std::shared_ptr<AuthClient> auth) {
+  try {
+    auto pending = auth->session();
+    co_return co_await std::move(pending);
+  } catch (const platform::CancellationError&) {
+    throw;
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<AuthClient> AuthService::authClient() const {
@@ -42,14 +54,9 @@ std::shared_ptr<AuthClient> AuthService::authClient() const {
 platform::Task<std::optional<AuthSession>> AuthService::sessionOrStored() const {
   auto auth = supabase->auth();
   if (!auth) co_return std::nullopt;
-  try {
-    auto pending = auth->session();
-    co_return co_await std::move(pending);
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (...) {
-  }
-  co_return auth->currentSession();
+  auto pending = validSession(auth);
+  auto valid = co_await std::move(pending);
+  co_return valid ? valid : auth->currentSession();
 }
 
 platform::Task<std::optional<platform::Uuid>> AuthService::currentUserId() const {
@@ -69,14 +76,8 @@ platform::Task<std::optional<std::string>> AuthService::currentEmail() const {
 platform::Task<std::optional<AuthSession>> AuthService::currentSession() const {
   auto auth = supabase->auth();
   if (!auth) co_return std::nullopt;
-  try {
-    auto pending = auth->session();
-    co_return co_await std::move(pending);
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (...) {
-    co_return std::nullopt;
-  }
+  auto pending = validSession(auth);
+  co_return co_await std::move(pending);
 }
 
 platform::Task<void> AuthService::signInWithMagicLink(std::string email, std::optional<std::string> redirectTo) const {

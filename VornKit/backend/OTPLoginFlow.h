@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/concurrency/Observable.h"
+#include "platform/concurrency/OwnedProperty.h"
 #include "platform/concurrency/Task.h"
 #include "platform/concurrency/TaskHandle.h"
 
@@ -52,20 +53,7 @@ class OTPLoginFlow : public std::enable_shared_from_this<OTPLoginFlow> {
 
   // An observable property that only the model writes.
   template <typename T>
-  class Property {
-   public:
-    const T& get() const { return value_.get(); }
-    const T& operator*() const { return value_.get(); }
-    const T* operator->() const { return &value_.get(); }
-    [[nodiscard]] platform::Subscription subscribe(typename platform::Observable<T>::Observer observer) {
-      return value_.subscribe(std::move(observer));
-    }
-
-   private:
-    friend class OTPLoginFlow;
-    explicit Property(T initial) : value_(std::move(initial)) {}
-    platform::Observable<T> value_;
-  };
+  using Property = platform::OwnedProperty<T, OTPLoginFlow>;
 
   static constexpr std::int64_t codeLength = 8;
 

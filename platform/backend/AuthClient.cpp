@@ -45,6 +45,14 @@ T decodingAnswer(F&& decode) {
   }
 }
 
+void writeCaptcha(json::Writer& w, const std::optional<std::string>& captchaToken) {
+  if (!captchaToken) return;
+  w.key("gotrue_meta_security");
+  w.beginObject();
+  w.field("captcha_token", *captchaToken);
+  w.endObject();
+}
+
 std::string jsonString(std::string_view text) {
   json::Writer w(json::DateForm::iso8601);
   w.value(text);
@@ -207,12 +215,7 @@ Task<void> AuthClient::signInWithOTP(std::string email, std::optional<std::strin
   w.beginObject();
   w.field("email", email);
   w.field("create_user", shouldCreateUser);
-  if (captchaToken) {
-    w.key("gotrue_meta_security");
-    w.beginObject();
-    w.field("captcha_token", *captchaToken);
-    w.endObject();
-  }
+  writeCaptcha(w, captchaToken);
   w.endObject();
   otp.body = w.take();
   auto pending = send(std::move(otp));
@@ -228,12 +231,7 @@ Task<AuthResponse> AuthClient::verifyOTP(std::string email, std::string token, E
   w.field("email", email);
   w.field("token", token);
   w.field("type", rawValue(type));
-  if (captchaToken) {
-    w.key("gotrue_meta_security");
-    w.beginObject();
-    w.field("captcha_token", *captchaToken);
-    w.endObject();
-  }
+  writeCaptcha(w, captchaToken);
   w.endObject();
   verify.body = w.take();
   auto self = shared_from_this();
