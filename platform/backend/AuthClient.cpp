@@ -173,13 +173,19 @@ Task<AuthSession> AuthClient::refreshBody(std::string refreshToken) {
     co_return *flight->session;
   }
   auto flight = flight_ = std::make_shared<RefreshFlight>(actor_.executor());
+  // A sign-in that lands while the refresh is away replaces the session; the refresh's outcome
+  // then belongs to a session that is gone and must not overwrite or remove the new one.
+  const auto stillCurrent = [this, refreshToken] {
+    const auto current = currentSession();
+    return current && current->refreshToken == refreshToken;
+  };
   try {
-    auto pending = requestRefresh(std::move(refreshToken));
+    auto pending = requestRefresh(refreshToken);
     flight->session = co_await std::move(pending);
-    store(flight->session, AuthChangeEvent::tokenRefreshed);
+    if (stillCurrent()) store(flight->session, AuthChangeEvent::tokenRefreshed);
   } catch (const BackendError& error) {
     flight->failure = std::current_exception();
-    if (endsSession(error)) store(std::nullopt, AuthChangeEvent::signedOut);
+    if (endsSession(error) && stillCurrent()) store(std::nullopt, AuthChangeEvent::signedOut);
   } catch (...) {
     // Offline or a server fault: the session stays stored and the next use tries again.
     flight->failure = std::current_exception();

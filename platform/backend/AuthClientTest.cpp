@@ -99,6 +99,21 @@ TEST_F(AuthClientTest, ConcurrentCallersNearExpiryShareOneRefresh) {
   EXPECT_EQ(tableBearers().back(), "Bearer " + results.front()->accessToken);
 }
 
+TEST_F(AuthClientTest, ASignInWhileARefreshIsAwayIsNotOverwrittenByIt) {
+  signIn();
+  clock->advance(3590);
+  server.failNext(LoopbackFault::delayed(std::chrono::milliseconds(300)), 1,
+                  [](const auto& request) { return request.path == "/auth/v1/token"; });
+  std::optional<AuthSession> refreshed;
+  spawnDetached([](std::shared_ptr<AuthClient> client, std::optional<AuthSession>& result) -> Task<void> {
+    result = co_await client->session();
+  }(client, refreshed));
+  ASSERT_TRUE(runUntil([&] { return requestsTo("/auth/v1/token") == 1; }));
+  const auto fresh = signIn();
+  ASSERT_TRUE(runUntil([&] { return refreshed.has_value(); }));
+  EXPECT_EQ(client->currentSession(), fresh);
+}
+
 TEST_F(AuthClientTest, ASessionThatCannotBeRefreshedFailsRequestsInsteadOfSendingTheKey) {
   signIn();
   clock->advance(4000);
