@@ -1,3 +1,5 @@
+include(GNUInstallDirs)
+
 # vorn_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
 # One static library per folder: every .cpp of the folder except the *Test.cpp files. The
@@ -14,11 +16,13 @@ function(vorn_library name)
   set_property(GLOBAL APPEND PROPERTY VORN_LIBRARIES ${name})
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_include_directories(${name} PUBLIC "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
+                                              "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_include_directories(${name} INTERFACE "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
+                                                 "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
   if(tests)

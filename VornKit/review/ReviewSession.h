@@ -7,7 +7,7 @@
 #include "VornKit/model/WordProgressUpdate.h"
 #include "VornKit/review/ReviewDataSource.h"
 #include "VornKit/review/WordMatch.h"
-#include "platform/concurrency/Observable.h"
+#include "platform/concurrency/OwnedProperty.h"
 #include "platform/concurrency/Task.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Uuid.h"
@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace vorn {
+
+class VornSupabaseClient;
 
 // The source of the session's random choices (each card's review mode, the practice order):
 // every call gives 64 uniformly random bits. Called on the main actor only.
@@ -73,26 +75,15 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
 
   // An observable property that only the session writes.
   template <typename T>
-  class Property {
-   public:
-    const T& get() const { return value_.get(); }
-    const T& operator*() const { return value_.get(); }
-    const T* operator->() const { return &value_.get(); }
-    // The observer hears of each change after it is stored, on the main actor.
-    [[nodiscard]] platform::Subscription subscribe(typename platform::Observable<T>::Observer observer) {
-      return value_.subscribe(std::move(observer));
-    }
-
-   private:
-    friend class ReviewSession;
-    explicit Property(T initial) : value_(std::move(initial)) {}
-    platform::Observable<T> value_;
-  };
+  using Property = platform::OwnedProperty<T, ReviewSession>;
 
   // Throws std::invalid_argument for a null data source.
   static std::shared_ptr<ReviewSession> create(std::shared_ptr<ReviewDataSource> dataSource);
   static std::shared_ptr<ReviewSession> create(std::shared_ptr<ReviewDataSource> dataSource,
                                                ReviewSessionEnvironment environment);
+  // A session on the backend facade, which is then its data source (defined with the facade,
+  // in VornKit/backend).
+  static std::shared_ptr<ReviewSession> create(std::shared_ptr<VornSupabaseClient> client);
 
   ReviewSession(const ReviewSession&) = delete;
   ReviewSession& operator=(const ReviewSession&) = delete;

@@ -1,0 +1,38 @@
+# The kit as a package an embedding app builds against: `cmake --install` puts the kit's static
+# libraries, their headers (rooted as in the source tree) and an exported CMake package under the
+# prefix, so that an app writes
+#
+#   find_package(VornKit REQUIRED)
+#   target_link_libraries(app PRIVATE VornKit::VornKit)
+#
+# The test helpers, the widget and its stand-ins for the widget host are not part of it.
+include(CMakePackageConfigHelpers)
+
+set(VORN_KIT_FOLDERS
+  platform/foundation platform/concurrency platform/http platform/keychain platform/backend
+  platform/ui platform/notifications platform/audio
+  VornKit/model VornKit/widget VornKit/review VornKit/backend VornKit/offline VornKit/services)
+set(VORN_KIT_LIBRARIES)
+foreach(folder IN LISTS VORN_KIT_FOLDERS)
+  string(REPLACE "/" "_" library "${folder}")
+  string(TOLOWER "${library}" library)
+  list(APPEND VORN_KIT_LIBRARIES ${library})
+  install(DIRECTORY "${folder}/" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${folder}"
+          FILES_MATCHING PATTERN "*.h" PATTERN "*Test*.h" EXCLUDE PATTERN "*Fixture.h" EXCLUDE)
+endforeach()
+
+add_library(VornKit INTERFACE)
+target_link_libraries(VornKit INTERFACE ${VORN_KIT_LIBRARIES})
+
+install(TARGETS VornKit ${VORN_KIT_LIBRARIES} EXPORT VornKitTargets
+        ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+        INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(EXPORT VornKitTargets NAMESPACE VornKit:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/VornKit")
+install(FILES resources/starter-packs.json DESTINATION "${CMAKE_INSTALL_DATADIR}/VornKit")
+
+configure_package_config_file(cmake/VornKitConfig.cmake.in "${CMAKE_CURRENT_BINARY_DIR}/VornKitConfig.cmake"
+                              INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/VornKit")
+write_basic_package_version_file("${CMAKE_CURRENT_BINARY_DIR}/VornKitConfigVersion.cmake"
+                                 VERSION 1.0.0 COMPATIBILITY SameMajorVersion)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/VornKitConfig.cmake" "${CMAKE_CURRENT_BINARY_DIR}/VornKitConfigVersion.cmake"
+        DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/VornKit")
