@@ -1,7 +1,11 @@
 // headwordMatchRanges over 5000 example sentences: the work of building fill-in-the-blank cards
 // for a large word list. Target: under 20 ms for the whole set.
+// Then hostile captured text of 100 KB and 1 MB: a word repeated as often as it fits, and one
+// letter carrying marks of alternating combining classes. Target: under 50 ms per call.
 
+#include "VornKit/model/CapturedWordText.h"
 #include "VornKit/model/HeadwordMatch.h"
+#include "VornKit/model/WordFormVariants.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,5 +70,56 @@ void BM_HeadwordMatcher5000Sentences(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HeadwordMatcher5000Sentences)->Unit(benchmark::kMillisecond);
+
+std::string repeated(const std::string& piece, std::size_t bytes) {
+  std::string out;
+  while (out.size() + piece.size() <= bytes) out += piece;
+  return out;
+}
+
+// "run run run ...": every word a match.
+void BM_HeadwordMatchRangesRepeatedWord(benchmark::State& state) {
+  const std::string text = repeated("run ", static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(vorn::headwordMatchRanges(text, "run"));
+}
+BENCHMARK(BM_HeadwordMatchRangesRepeatedWord)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_MaskHeadwordRepeatedWord(benchmark::State& state) {
+  const std::string text = repeated("run ", static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(vorn::maskHeadword(text, "run"));
+}
+BENCHMARK(BM_MaskHeadwordRepeatedWord)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// "a" and then U+0316 U+0301 (combining classes 220 and 230) over and over.
+std::string alternatingMarks(benchmark::State& state) {
+  return "a" + repeated("\xCC\x96\xCC\x81", static_cast<std::size_t>(state.range(0)));
+}
+
+void BM_WordFormVariantsAlternatingMarks(benchmark::State& state) {
+  const std::string text = alternatingMarks(state);
+  for (auto _ : state) benchmark::DoNotOptimize(vorn::wordFormVariants(text));
+}
+BENCHMARK(BM_WordFormVariantsAlternatingMarks)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_HeadwordMatchRangesAlternatingMarks(benchmark::State& state) {
+  const std::string text = alternatingMarks(state);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vorn::headwordMatchRanges(text, "run"));
+    benchmark::DoNotOptimize(vorn::headwordMatchRanges("a run", text));
+  }
+}
+BENCHMARK(BM_HeadwordMatchRangesAlternatingMarks)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_CleanWordInputAlternatingMarks(benchmark::State& state) {
+  const std::string text = alternatingMarks(state);
+  for (auto _ : state) benchmark::DoNotOptimize(vorn::cleanWordInput(text));
+}
+BENCHMARK(BM_CleanWordInputAlternatingMarks)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_IsLikelyEnglishWordInputAlternatingMarks(benchmark::State& state) {
+  const std::string text = alternatingMarks(state);
+  for (auto _ : state) benchmark::DoNotOptimize(vorn::isLikelyEnglishWordInput(text));
+}
+BENCHMARK(BM_IsLikelyEnglishWordInputAlternatingMarks)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -115,9 +115,9 @@ LoopbackBackend::LoopbackBackend() : server_(std::make_unique<httplib::Server>()
     LoopbackRequest request;
     request.method = in.method;
     request.path = in.path;
-    if (const auto question = in.target.find('?'); question != std::string::npos) {
-      request.rawQuery = in.target.substr(question + 1);
-    }
+    const auto question = in.target.find('?');
+    request.rawPath = in.target.substr(0, question);
+    if (question != std::string::npos) request.rawQuery = in.target.substr(question + 1);
     request.query = decodeQuery(request.rawQuery);
     for (const auto& [name, value] : in.headers) request.headers.emplace_back(name, value);
     request.body = in.body;

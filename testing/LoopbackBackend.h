@@ -38,6 +38,7 @@ using LoopbackPairs = std::vector<std::pair<std::string, std::string>>;
 struct LoopbackRequest {
   std::string method;
   std::string path;      // percent-decoded
+  std::string rawPath;   // as sent
   std::string rawQuery;  // as sent, without the '?'
   LoopbackPairs query;   // decoded as the backend's servers do: '+' is a space, %XX a byte
   LoopbackPairs headers;

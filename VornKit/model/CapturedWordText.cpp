@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Text.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -52,21 +54,30 @@ bool isAllowedWordInputScalar(char32_t c) {
   return std::find(allowed.begin(), allowed.end(), c) != allowed.end();
 }
 
+char32_t firstScalar(std::string_view character) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(character.data());
+  const auto length = static_cast<int32_t>(character.size());
+  int32_t i = 0;
+  UChar32 c = 0;
+  U8_NEXT(bytes, i, length, c);
+  return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
 // A character counts as white space when its first scalar has the White_Space property, so a
 // CR LF pair or a space carrying a combining mark is one white-space character.
 std::string collapsingWhiteSpace(const std::string& s) {
   std::string out;
+  out.reserve(s.size());
   bool pendingSpace = false;
-  for (const auto& character : text::graphemes(s)) {
-    const std::u32string scalars = text::scalars(character);
-    if (!scalars.empty() && text::isWhiteSpaceProperty(scalars.front())) {
+  text::forEachGrapheme(s, [&](std::string_view character) {
+    if (text::isWhiteSpaceProperty(firstScalar(character))) {
       pendingSpace = !out.empty();
-      continue;
+      return;
     }
     if (pendingSpace) out += ' ';
     pendingSpace = false;
     out += character;
-  }
+  });
   return out;
 }
 

@@ -2,12 +2,17 @@
 
 #include "VornKit/model/WordFormVariants.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
+#include <unicode/ustring.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -17,7 +22,13 @@
 // answered without one: an ASCII form in a text where no character folds to ASCII letters other
 // than the ASCII letters themselves. There a case-insensitive match of the form can only cover
 // ASCII characters that equal it after ASCII lower-casing, and \b is decided exactly as ICU's
-// matcher decides it (isWordBoundary below). Every other form and text goes through ICU itself.
+// matcher decides it (isWordBoundary below). Every other form and text goes through ICU itself,
+// searching only where the folded form occurs in the folded text with a word boundary at both
+// ends, so a long text full of near misses costs a pass over it and not one attempt per position.
+//
+// A match whose start or end falls inside a user-perceived character (a letter followed by an
+// emoji modifier, a character that ICU's \b sees through) is no place of the text's characters
+// and is skipped.
 
 namespace vorn {
 namespace {
@@ -122,30 +133,140 @@ bool isWordBoundary(std::u16string_view text, std::size_t pos) {
   return isWord != previousIsWord;
 }
 
+// Calls atMatch(start) for each place where needle occurs in haystack, overlapping ones included,
+// in order; atMatch returns where the next place may start at the earliest. Knuth-Morris-Pratt, so
+// a long needle in a text of near misses costs one pass and no more.
+template <typename AtMatch>
+void forEachOccurrence(std::u16string_view haystack, std::u16string_view needle, AtMatch&& atMatch) {
+  if (needle.empty() || needle.size() > haystack.size()) return;
+  std::vector<std::size_t> border(needle.size(), 0);
+  for (std::size_t i = 1, k = 0; i < needle.size(); ++i) {
+    while (k > 0 && needle[i] != needle[k]) k = border[k - 1];
+    if (needle[i] == needle[k]) ++k;
+    border[i] = k;
+  }
+  std::size_t from = 0;
+  for (std::size_t i = 0, k = 0; i < haystack.size(); ++i) {
+    while (k > 0 && haystack[i] != needle[k]) k = border[k - 1];
+    if (haystack[i] == needle[k]) ++k;
+    if (k == needle.size()) {
+      const std::size_t at = i + 1 - needle.size();
+      if (at >= from) from = atMatch(at);
+      k = border[k - 1];
+    }
+  }
+}
+
 // The engine's left-to-right, non-overlapping search for \b form \b, for an ASCII form in a text
 // that folds only ASCII to ASCII (lowered: the text with ASCII letters lower-cased).
 std::vector<Utf16Range> literalWordMatches(std::u16string_view text, std::u16string_view lowered,
                                            std::u16string_view form) {
   std::vector<Utf16Range> found;
-  if (form.empty()) return found;
-  std::size_t from = 0;
-  for (std::size_t at = lowered.find(form, from); at != std::u16string_view::npos; at = lowered.find(form, from)) {
-    if (isWordBoundary(text, at) && isWordBoundary(text, at + form.size())) {
-      found.push_back({at, form.size()});
-      from = at + form.size();
-    } else {
-      from = at + 1;
-    }
-  }
+  forEachOccurrence(lowered, form, [&](std::size_t at) {
+    if (!isWordBoundary(text, at) || !isWordBoundary(text, at + form.size())) return at + 1;
+    found.push_back({at, form.size()});
+    return at + form.size();
+  });
   return found;
 }
 
+// The text folded one character at a time, with the position in the text of the character each
+// folded unit comes from.
+struct FoldedText {
+  std::u16string units;
+  std::vector<std::size_t> source;
+
+  explicit FoldedText(std::u16string_view text) {
+    units.reserve(text.size());
+    source.reserve(text.size());
+    const auto length = static_cast<int32_t>(text.size());
+    char16_t buffer[8];
+    for (int32_t i = 0; i < length;) {
+      const int32_t start = i;
+      UChar32 c = 0;
+      U16_NEXT(text.data(), i, length, c);
+      if (c < 0x80 || !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED)) {
+        for (int32_t j = start; j < i; ++j) {
+          const char16_t unit = text[static_cast<std::size_t>(j)];
+          add(unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit, start);
+        }
+        continue;
+      }
+      UErrorCode status = U_ZERO_ERROR;
+      const int32_t n = u_strFoldCase(buffer, 8, text.data() + start, i - start, U_FOLD_CASE_DEFAULT, &status);
+      if (U_FAILURE(status)) {
+        for (int32_t j = start; j < i; ++j) add(text[static_cast<std::size_t>(j)], start);
+        continue;
+      }
+      for (int32_t j = 0; j < n; ++j) add(buffer[j], start);
+    }
+  }
+
+  // Whether folded unit i is the first of its character's folding.
+  bool startsCharacter(std::size_t i) const { return i == 0 || i >= source.size() || source[i] != source[i - 1]; }
+
+ private:
+  void add(char16_t unit, int32_t from) {
+    units.push_back(unit);
+    source.push_back(static_cast<std::size_t>(from));
+  }
+};
+
+// Whether a position of the text lies between two user-perceived characters. Between two ASCII
+// characters other than CR LF it always does; anywhere else ICU's character break rules decide.
+class CharacterBoundaries {
+ public:
+  explicit CharacterBoundaries(std::u16string_view text) : text_(text) {}
+  ~CharacterBoundaries() {
+    if (!iterator_) return;
+    // Leave the thread's iterator pointing at nothing we are about to free.
+    UErrorCode ignored = U_ZERO_ERROR;
+    UText* empty = utext_openUChars(nullptr, u"", 0, &ignored);
+    iterator_->setText(empty, ignored);
+    utext_close(empty);
+    utext_close(ut_);
+  }
+  CharacterBoundaries(const CharacterBoundaries&) = delete;
+  CharacterBoundaries& operator=(const CharacterBoundaries&) = delete;
+
+  bool at(std::size_t pos) {
+    if (pos == 0 || pos >= text_.size()) return true;
+    const char16_t before = text_[pos - 1];
+    const char16_t after = text_[pos];
+    if (before < 0x80 && after < 0x80) return !(before == u'\r' && after == u'\n');
+    if (!iterator_ && !attach()) return !(U16_IS_LEAD(before) && U16_IS_TRAIL(after));
+    return iterator_->isBoundary(static_cast<int32_t>(pos));
+  }
+
+ private:
+  bool attach() {
+    // Building a break iterator costs far more than using one, so each thread keeps its own.
+    thread_local std::unique_ptr<icu::BreakIterator> threadIterator = [] {
+      UErrorCode status = U_ZERO_ERROR;
+      std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+      if (U_FAILURE(status)) it.reset();
+      return it;
+    }();
+    if (!threadIterator) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    ut_ = utext_openUChars(nullptr, text_.data(), static_cast<int64_t>(text_.size()), &status);
+    if (U_SUCCESS(status)) threadIterator->setText(ut_, status);
+    if (U_FAILURE(status)) {
+      utext_close(ut_);
+      ut_ = nullptr;
+      return false;
+    }
+    iterator_ = threadIterator.get();
+    return true;
+  }
+
+  std::u16string_view text_;
+  icu::BreakIterator* iterator_ = nullptr;
+  UText* ut_ = nullptr;
+};
+
 bool overlaps(const Utf16Range& a, const Utf16Range& b) {
   return a.length > 0 && b.length > 0 && a.location < b.end() && b.location < a.end();
-}
-
-bool splitsSurrogatePair(std::u16string_view text, std::size_t offset) {
-  return offset > 0 && offset < text.size() && U16_IS_LEAD(text[offset - 1]) && U16_IS_TRAIL(text[offset]);
 }
 
 }  // namespace
@@ -164,11 +285,27 @@ struct HeadwordMatcher::Form {
     return regex;
   }
 
-  std::vector<Utf16Range> icuMatches(std::u16string_view text, std::u16string_view foldedWholeText) {
-    // A form whose folded text is absent cannot match: spare it the search and the compile.
-    if (foldedWholeText.find(foldedText) == std::u16string_view::npos) return {};
+  // ICU compares the folded text with the folded form, so each of its matches covers whole
+  // characters whose folding is the folded form, with a word boundary at both ends: the engine
+  // searches those places only. A form that has none is neither searched nor compiled.
+  std::vector<Utf16Range> icuMatches(std::u16string_view text, const FoldedText& foldedWholeText) {
+    std::vector<Utf16Range> regions;
+    const std::size_t foldedLength = foldedWholeText.units.size();
+    forEachOccurrence(foldedWholeText.units, foldedText, [&](std::size_t at) {
+      const std::size_t foldedEnd = at + foldedText.size();
+      if (!foldedWholeText.startsCharacter(at) || !foldedWholeText.startsCharacter(foldedEnd)) return at + 1;
+      const std::size_t start = foldedWholeText.source[at];
+      const std::size_t end = foldedEnd < foldedLength ? foldedWholeText.source[foldedEnd] : text.size();
+      if (!isWordBoundary(text, start) || !isWordBoundary(text, end)) return at + 1;
+      if (!regions.empty() && start < regions.back().end())
+        regions.back().length = std::max(regions.back().end(), end) - regions.back().location;
+      else
+        regions.push_back({start, end - start});
+      return at + 1;
+    });
+    if (regions.empty()) return {};
     const auto& compiledPattern = pattern();
-    return compiledPattern ? compiledPattern->matches(text) : std::vector<Utf16Range>{};
+    return compiledPattern ? compiledPattern->matches(text, regions) : std::vector<Utf16Range>{};
   }
 };
 
@@ -192,28 +329,44 @@ HeadwordMatcher::HeadwordMatcher(std::string_view word) {
 HeadwordMatcher::~HeadwordMatcher() = default;
 
 std::vector<Utf16Range> HeadwordMatcher::ranges(std::u16string_view text) const {
-  std::vector<Utf16Range> accepted;
+  std::vector<Utf16Range> accepted;  // in text order
   if (forms_.empty() || text.empty()) return accepted;
   const bool literalPath = foldsOnlyAsciiToAscii(text);
   const std::u16string lowered = literalPath ? asciiLowered(text) : std::u16string();
-  std::optional<std::u16string> foldedText;
+  std::optional<FoldedText> foldedText;
+  CharacterBoundaries boundaries(text);
+  std::vector<Utf16Range> merged;
   for (const auto& form : forms_) {
     std::vector<Utf16Range> matches;
     if (literalPath && form->ascii) {
       matches = literalWordMatches(text, lowered, form->foldedText);
     } else {
-      if (!foldedText) foldedText = folded(text);
+      if (!foldedText) foldedText.emplace(text);
       matches = form->icuMatches(text, *foldedText);
     }
-    for (const auto& match : matches) {
-      if (splitsSurrogatePair(text, match.location) || splitsSurrogatePair(text, match.end())) continue;
-      if (std::any_of(accepted.begin(), accepted.end(), [&](const auto& taken) { return overlaps(taken, match); }))
-        continue;
-      accepted.push_back(match);
+    // The engine's matches of one form come in text order and apart, so one walk along the
+    // accepted ranges finds those they overlap. The kept ones stay in place in matches.
+    auto next = accepted.begin();
+    const auto kept = std::remove_if(matches.begin(), matches.end(), [&](const Utf16Range& match) {
+      if (!boundaries.at(match.location) || !boundaries.at(match.end())) return true;
+      while (next != accepted.end() && next->end() <= match.location) ++next;
+      for (auto it = next; it != accepted.end() && it->location < match.end(); ++it)
+        if (overlaps(*it, match)) return true;
+      return false;
+    });
+    matches.erase(kept, matches.end());
+    if (matches.empty()) continue;
+    if (accepted.empty()) {
+      accepted.swap(matches);
+      continue;
     }
+    // Ranges accepted earlier come first among equal starts.
+    merged.clear();
+    merged.reserve(accepted.size() + matches.size());
+    std::merge(accepted.begin(), accepted.end(), matches.begin(), matches.end(), std::back_inserter(merged),
+               [](const auto& a, const auto& b) { return a.location < b.location; });
+    accepted.swap(merged);
   }
-  std::stable_sort(accepted.begin(), accepted.end(),
-                   [](const auto& a, const auto& b) { return a.location < b.location; });
   return accepted;
 }
 
@@ -234,20 +387,30 @@ const HeadwordMatcher& matcherFor(std::string_view word) {
   return *recent.emplace(key, std::make_unique<HeadwordMatcher>(word)).first->second;
 }
 
-}  // namespace
+// A word longer than any headword is prepared for its one call and not kept: the thread's cache
+// would otherwise hold a few hundred such texts.
+constexpr std::size_t kLongestKeptWordBytes = 4096;
 
-std::vector<Utf16Range> headwordMatchRanges(std::string_view text, std::string_view word) {
+std::vector<Utf16Range> rangesOf(std::string_view word, std::u16string_view text) {
+  if (word.size() > kLongestKeptWordBytes) return HeadwordMatcher(word).ranges(text);
   return matcherFor(word).ranges(text);
 }
 
+}  // namespace
+
+std::vector<Utf16Range> headwordMatchRanges(std::string_view text, std::string_view word) {
+  return rangesOf(word, platform::text::toUtf16(text));
+}
+
 std::string maskHeadword(std::string_view text, std::string_view word) {
-  const std::u16string units = platform::text::toUtf16(text);
-  std::vector<Utf16Range> ranges = matcherFor(word).ranges(std::u16string_view(units));
+  std::u16string units = platform::text::toUtf16(text);
+  const std::vector<Utf16Range> ranges = rangesOf(word, units);
   if (ranges.empty()) return std::string(text);
-  std::u16string masked = units;
-  std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.location > b.location; });
-  for (const auto& range : ranges)
-    platform::text::replaceUtf16Range(masked, range, std::u16string(range.length, u'_'));
+  // Each range becomes as many units as it has, so no replacement moves another: they are
+  // written in place, last first as when lengths could change.
+  std::u16string masked = std::move(units);
+  for (auto range = ranges.rbegin(); range != ranges.rend(); ++range)
+    if (range->end() <= masked.size()) std::fill_n(masked.begin() + static_cast<std::ptrdiff_t>(range->location), range->length, u'_');
   return platform::text::fromUtf16(masked);
 }
 

@@ -14,8 +14,11 @@ namespace vorn {
 // whole word (ICU's \b on both sides), case ignored, written literally (no character of the
 // headword acts as a regular-expression operator). Longer forms are tried first and a match that
 // overlaps one already taken is dropped, so where "running" and "run" could claim the same place
-// the longer one wins. Ranges are UTF-16 units of the text (ill-formed bytes read as one U+FFFD
-// each), in text order. Never throws; may run on any thread. Each thread keeps the prepared
+// the longer one wins. A match that starts or ends inside a user-perceived character ("run" in
+// "run" + an emoji skin-tone modifier) is no place of the text's characters and is dropped.
+// Ranges are UTF-16 units of the text (ill-formed bytes read as one U+FFFD each), in text order.
+// The cost grows with the length of the text and the word, not with the number of matches. Never
+// throws; may run on any thread. Each thread keeps the prepared
 // forms of the last few hundred headwords it was asked about, so a word's sentences in a row
 // prepare it once.
 std::vector<platform::Utf16Range> headwordMatchRanges(std::string_view text, std::string_view word);

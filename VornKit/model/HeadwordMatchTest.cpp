@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace vorn {
@@ -64,9 +65,42 @@ TEST(HeadwordMatchTest, FindsFormsAsWholeWordsAndMasksThem) {
   }
 }
 
+TEST(HeadwordMatchTest, KeepsOnlyMatchesBetweenUserPerceivedCharacters) {
+  const std::string skinTone = "\xF0\x9F\x8F\xBD";         // U+1F3FD, extends the character before it
+  const std::string zwj = "\xE2\x80\x8D";                   // U+200D
+  const std::string woman = "\xF0\x9F\x91\xA9";            // U+1F469
+  const std::string variationSelector = "\xEF\xB8\x8F";     // U+FE0F
+  const std::string numberSign = "\xD8\x80";                 // U+0600, joins the character after it
+  const MatchCase cases[] = {
+      // A word boundary for the engine inside one character: no place of the text's characters.
+      {"run", "run" + skinTone + " fast", {}, ""},
+      {"run", "run" + skinTone + " run", {{6, 3}}, "run" + skinTone + " ___"},
+      {"run", numberSign + "ran on", {}, ""},
+      // Nothing after the word joins it: the match stands.
+      {"run", "run " + skinTone + " fast", {{0, 3}}, "___ " + skinTone + " fast"},
+      {"run", woman + skinTone + " ran", {{5, 3}}, woman + skinTone + " ___"},
+      // A ZWJ sequence or variation selector after the word, or a combining mark: no match.
+      {"run", "ran" + zwj + woman, {}, ""},
+      {"run", "ran" + variationSelector, {}, ""},
+      {"run", "ran\xCC\x83 away", {}, ""},
+      // The same before the word ends its character: the match stands.
+      {"run", woman + zwj + "ran", {{3, 3}}, woman + zwj + "___"},
+      {"run", "\xE2\x98\xBA" + variationSelector + "ran", {{2, 3}}, "\xE2\x98\xBA" + variationSelector + "___"},
+      {"run", "\xCC\x83 ran", {{2, 3}}, "\xCC\x83 ___"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(headwordMatchRanges(c.text, c.word), c.ranges) << c.text;
+    EXPECT_EQ(maskHeadword(c.text, c.word), c.masked.empty() ? c.text : c.masked) << c.text;
+  }
+}
+
 // The rules run one ICU pattern per form, in the plainest way: the matcher must agree with them
 // on every text, whichever way it takes to its answer.
 Ranges rangesByOnePatternPerForm(const std::string& text, const std::string& word) {
+  std::set<std::size_t> characterStarts{0};
+  std::size_t offset = 0;
+  for (const auto& character : platform::text::graphemes(text))
+    characterStarts.insert(offset += platform::text::utf16Length(character));
   std::vector<std::pair<std::size_t, std::string>> forms;
   for (const auto& form : wordFormVariants(word)) forms.emplace_back(platform::text::graphemeCount(form), form);
   std::sort(forms.begin(), forms.end(),
@@ -77,6 +111,7 @@ Ranges rangesByOnePatternPerForm(const std::string& text, const std::string& wor
         platform::Regex::compile("\\b" + platform::Regex::escapedLiteral(form) + "\\b", {.caseInsensitive = true});
     if (!regex) continue;
     for (const auto& m : regex->matches(text)) {
+      if (!characterStarts.contains(m.location) || !characterStarts.contains(m.end())) continue;
       const bool overlapping = std::any_of(accepted.begin(), accepted.end(), [&](const auto& a) {
         return m.length > 0 && a.length > 0 && a.location < m.end() && m.location < a.end();
       });

@@ -166,9 +166,15 @@ std::vector<std::string> stems(const std::string& w, const Characters& chars) {
 
 }  // namespace
 
+// Far longer than any word, a Zalgo-decorated one or a sentence without spaces included. The
+// rules split the headword into characters several times over, which a text of many kilobytes
+// makes costly for nothing: it gets no other forms, like a phrase.
+constexpr std::size_t kLongestInflectedHeadwordBytes = 4096;
+
 TextSet wordFormVariants(std::string_view headword) {
   const std::string w = platform::text::trimmingWhitespacesAndNewlines(platform::text::lowercased(headword));
   if (w.empty()) return {};
+  if (w.size() > kLongestInflectedHeadwordBytes) return {w};
   const Characters chars = characters(w);
   if (isWholeWordOnly(chars)) return {w};
 

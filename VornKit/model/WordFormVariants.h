@@ -14,8 +14,9 @@ namespace vorn {
 // The rules are a heuristic for lower-case English: they also yield non-words ("runned") and
 // other real words ("thing" yields "the"); a form only counts where it stands in a text as a
 // whole word. Lengths are counted in user-perceived characters. A phrase, compound or
-// contraction (space, hyphen, apostrophe or U+2019), or a headword of one character, gives only
-// itself; an empty or blank headword gives nothing.
+// contraction (space, hyphen, apostrophe or U+2019), a headword of one character, or one of
+// more than 4096 bytes (longer than any word), gives only itself; an empty or blank headword
+// gives nothing.
 //
 // The set compares texts by canonical equivalence. Any UTF-8 is accepted (ill-formed bytes read
 // as U+FFFD); never throws. Pure apart from two constant tables built on first use; may run on

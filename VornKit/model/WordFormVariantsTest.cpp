@@ -75,7 +75,9 @@ TEST(WordFormVariantsTest, CountsUserPerceivedCharactersUnderCanonicalEquivalenc
 TEST(WordFormVariantsTest, AcceptsAnyBytes) {
   EXPECT_EQ(sorted(wordFormVariants("\xFF")), std::set<std::string>{"\xEF\xBF\xBD"});
   EXPECT_TRUE(wordFormVariants("RUN\xC3").contains("run\xEF\xBF\xBD" "s"));
-  EXPECT_FALSE(wordFormVariants(std::string(10000, 'a')).empty());
+  // A headword longer than any word is still trimmed and lower-cased, and gets no other forms.
+  EXPECT_EQ(wordFormVariants(std::string(4096, 'a')).size(), 4u);
+  EXPECT_EQ(sorted(wordFormVariants(" " + std::string(4097, 'A') + "\n")), std::set<std::string>{std::string(4097, 'a')});
   EXPECT_FALSE(wordFormVariants("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D").empty());  // Hebrew passes through
 }
 

@@ -18,6 +18,8 @@
 namespace platform::backend {
 
 class TableQuery;
+class ObjectStorage;
+class EdgeFunctions;
 
 class BackendClient : public std::enable_shared_from_this<BackendClient> {
  public:
@@ -42,6 +44,10 @@ class BackendClient : public std::enable_shared_from_this<BackendClient> {
 
   // The table query client on "/rest/v1/<table>".
   TableQuery from(std::string table);
+  // The object-storage client on "/storage/v1".
+  ObjectStorage storage();
+  // The edge-function client on "/functions/v1".
+  EdgeFunctions functions();
 
   // The absolute URL of `request`: base URL, "/", service, each path segment and query item
   // percent-encoded.

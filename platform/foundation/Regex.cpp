@@ -3,6 +3,8 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -56,6 +58,30 @@ std::vector<Utf16Range> Regex::matches(std::u16string_view text) const {
             const int32_t end = matcher.end(status);
             if (U_FAILURE(status) || start < 0 || end < start) break;
             found.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
+        }
+    });
+    return found;
+}
+
+std::vector<Utf16Range> Regex::matches(std::u16string_view text, const std::vector<Utf16Range>& regions) const {
+    std::vector<Utf16Range> found;
+    withMatcher(*pattern_, text, [&](icu::RegexMatcher& matcher) {
+        std::size_t searchedTo = 0;
+        for (const Utf16Range& region : regions) {
+            const std::size_t start = std::max(region.location, searchedTo);
+            if (start > region.end() || region.end() > text.size()) continue;
+            UErrorCode status = U_ZERO_ERROR;
+            matcher.region(static_cast<int64_t>(start), static_cast<int64_t>(region.end()), status);
+            matcher.useTransparentBounds(true);
+            matcher.useAnchoringBounds(false);
+            if (U_FAILURE(status)) break;
+            while (matcher.find()) {
+                const int32_t matchStart = matcher.start(status);
+                const int32_t matchEnd = matcher.end(status);
+                if (U_FAILURE(status) || matchStart < 0 || matchEnd < matchStart) return;
+                found.push_back({static_cast<std::size_t>(matchStart), static_cast<std::size_t>(matchEnd - matchStart)});
+                searchedTo = static_cast<std::size_t>(matchEnd);
+            }
         }
     });
     return found;

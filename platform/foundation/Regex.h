@@ -45,6 +45,12 @@ public:
     std::vector<Utf16Range> matches(std::string_view text) const;
     std::vector<Utf16Range> matches(std::u16string_view text) const;
 
+    // The matches of the same left-to-right, non-overlapping search that lie inside the given
+    // regions (ascending and apart from one another): the search runs inside each region only,
+    // while look-around and word boundaries still see the text around it. A caller that knows
+    // where matches can lie so spares the engine the rest of a long text.
+    std::vector<Utf16Range> matches(std::u16string_view text, const std::vector<Utf16Range>& regions) const;
+
     // Whether the pattern matches anywhere in the text.
     bool hasMatch(std::string_view text) const;
     bool hasMatch(std::u16string_view text) const;

@@ -45,6 +45,18 @@ TEST(RegexTest, MatchesCaseInsensitivelyWhenAsked) {
     EXPECT_FALSE(strasse->hasMatch("STRAE"));
 }
 
+TEST(RegexTest, SearchesOnlyInsideRegionsButSeesAroundThem) {
+    const auto word = Regex::compile("\\bab\\b");
+    ASSERT_TRUE(word);
+    const std::u16string text = u"xab ab abab ab";
+    // "xab" is no whole word even in a region starting at its "a"; a region cut inside "abab"
+    // finds nothing there; the last region overlaps the match before it and resumes after it.
+    EXPECT_EQ(word->matches(text, {{1, 2}, {4, 2}, {7, 2}, {12, 2}}), (Ranges{{4, 2}, {12, 2}}));
+    EXPECT_EQ(word->matches(text, {{0, 14}}), word->matches(text));
+    EXPECT_EQ(word->matches(text, {{3, 6}, {5, 9}}), (Ranges{{4, 2}, {12, 2}}));
+    EXPECT_TRUE(word->matches(text, {{12, 9}}).empty());  // past the end
+}
+
 TEST(RegexTest, EscapedLiteralMatchesOnlyItself) {
     const std::string literals[] = {"e.g.", "c++", "(a|b)*", "a\\b", "[x]{2}", "^$?", "\\Qx\\E", "#1 /x/", "caf\xC3\xA9'",
                                     "\\1"};

@@ -62,12 +62,81 @@ std::string toUtf8(const icu::UnicodeString& s) {
     return fromUtf16(std::u16string_view(s.getBuffer(), static_cast<std::size_t>(s.length())));
 }
 
-std::string normalized(std::string_view text, const icu::Normalizer2* (*instance)(UErrorCode&)) {
+// ICU puts combining marks into canonical order by moving each one back past every mark of a
+// higher class before it: a run of marks of alternating classes costs the square of its length
+// (a few hundred kilobytes of them take seconds). A text holding a long run is therefore
+// decomposed and put into canonical order here, with a stable sort of each run by combining
+// class. That is the text's full decomposition, which composes to the same normal form, and ICU
+// composes it in one pass. Runs of ordinary text are far shorter than the limit and go to ICU as
+// they are.
+constexpr std::size_t kLongestMarkRunLeftToIcu = 16;
+
+bool hasLongMarkRun(const std::string& valid, const icu::Normalizer2& decomposer) {
+    std::size_t run = 0;
+    bool found = false;
+    forEachScalar(valid, [&](char32_t c, std::size_t, std::size_t) {
+        run = decomposer.hasBoundaryBefore(static_cast<UChar32>(c)) ? 0 : run + 1;
+        found = run > kLongestMarkRunLeftToIcu;
+        return !found;
+    });
+    return found;
+}
+
+icu::UnicodeString decomposedInCanonicalOrder(const std::string& valid, const icu::Normalizer2& decomposer) {
+    struct Scalar {
+        uint8_t combiningClass;
+        UChar32 value;
+    };
+    std::vector<Scalar> scalars;
+    scalars.reserve(valid.size());
+    icu::UnicodeString mapping;
+    const auto add = [&](UChar32 c) { scalars.push_back({decomposer.getCombiningClass(c), c}); };
+    forEachScalar(valid, [&](char32_t c, std::size_t, std::size_t) {
+        if (!decomposer.getDecomposition(static_cast<UChar32>(c), mapping)) {
+            add(static_cast<UChar32>(c));
+            return true;
+        }
+        for (int32_t i = 0; i < mapping.length();) {
+            const UChar32 part = mapping.char32At(i);
+            add(part);
+            i += U16_LENGTH(part);
+        }
+        return true;
+    });
+    // A counting sort per run: stable, and linear however long the run.
+    std::vector<Scalar> sorted;
+    for (auto run = scalars.begin(); run != scalars.end();) {
+        if (run->combiningClass == 0) {
+            ++run;
+            continue;
+        }
+        const auto end = std::find_if(run, scalars.end(), [](const Scalar& s) { return s.combiningClass == 0; });
+        std::size_t starts[257] = {};
+        for (auto it = run; it != end; ++it) ++starts[it->combiningClass + 1];
+        for (std::size_t c = 1; c < 257; ++c) starts[c] += starts[c - 1];
+        sorted.resize(static_cast<std::size_t>(end - run));
+        for (auto it = run; it != end; ++it) sorted[starts[it->combiningClass]++] = *it;
+        std::copy(sorted.begin(), sorted.end(), run);
+        run = end;
+    }
+    icu::UnicodeString out;
+    for (const Scalar& s : scalars) out.append(s.value);
+    return out;
+}
+
+std::string normalized(std::string_view text, const icu::Normalizer2* (*instance)(UErrorCode&),
+                       const icu::Normalizer2* (*decomposingInstance)(UErrorCode&)) {
     if (isAscii(text)) return std::string(text);
     const std::string valid = validated(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = instance(status);
-    if (U_FAILURE(status) || normalizer == nullptr) return valid;
+    const icu::Normalizer2* decomposer = decomposingInstance(status);
+    if (U_FAILURE(status) || normalizer == nullptr || decomposer == nullptr) return valid;
+    // Before ICU's check, which decomposes and reorders as much as normalising does.
+    if (hasLongMarkRun(valid, *decomposer)) {
+        const icu::UnicodeString composed = normalizer->normalize(decomposedInCanonicalOrder(valid, *decomposer), status);
+        return U_SUCCESS(status) ? toUtf8(composed) : valid;
+    }
     if (normalizer->isNormalizedUTF8(valid, status) && U_SUCCESS(status)) return valid;
     status = U_ZERO_ERROR;
     std::string out;
@@ -78,50 +147,63 @@ std::string normalized(std::string_view text, const icu::Normalizer2* (*instance
 
 const icu::Normalizer2* nfcInstance(UErrorCode& status) { return icu::Normalizer2::getNFCInstance(status); }
 const icu::Normalizer2* nfkcInstance(UErrorCode& status) { return icu::Normalizer2::getNFKCInstance(status); }
+const icu::Normalizer2* nfdInstance(UErrorCode& status) { return icu::Normalizer2::getNFDInstance(status); }
+const icu::Normalizer2* nfkdInstance(UErrorCode& status) { return icu::Normalizer2::getNFKDInstance(status); }
 
-// Grapheme boundaries as byte offsets into a well-formed text, first offset 0, last text.size().
-std::vector<std::size_t> graphemeBoundaries(const std::string& valid) {
-    std::vector<std::size_t> bounds;
+// Calls f(offset) for each grapheme boundary of a well-formed text, in order: first 0, last
+// text.size().
+template <typename F>
+void forEachGraphemeBoundary(std::string_view valid, F&& f) {
     if (isAscii(valid)) {
         // The only ASCII cluster longer than one byte is CR LF.
         for (std::size_t i = 0; i < valid.size(); ++i) {
             if (i > 0 && valid[i] == '\n' && valid[i - 1] == '\r') continue;
-            bounds.push_back(i);
+            f(i);
         }
-        bounds.push_back(valid.size());
-        return bounds;
+        f(valid.size());
+        return;
     }
-    // Building a break iterator costs far more than using one, so each thread keeps its own.
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) it.reset();
-        return it;
-    }();
+    // Building a break iterator costs far more than using one, so each thread keeps one. It is
+    // taken out for the walk, so an f that walks graphemes itself builds another.
+    thread_local std::unique_ptr<icu::BreakIterator> spare;
+    std::unique_ptr<icu::BreakIterator> iterator = std::move(spare);
     UErrorCode status = U_ZERO_ERROR;
+    if (!iterator) {
+        iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) iterator.reset();
+    }
+    status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
+    bool walked = false;
     if (iterator && U_SUCCESS(status)) {
         iterator->setText(ut, status);
         if (U_SUCCESS(status)) {
             for (int32_t b = iterator->first(); b != icu::BreakIterator::DONE; b = iterator->next())
-                bounds.push_back(static_cast<std::size_t>(b));
+                f(static_cast<std::size_t>(b));
+            walked = true;
         }
         // Leave the iterator pointing at nothing we are about to free.
         UErrorCode ignored = U_ZERO_ERROR;
         UText* empty = utext_openUTF8(nullptr, "", 0, &ignored);
         iterator->setText(empty, ignored);
         utext_close(empty);
+        spare = std::move(iterator);
     }
     utext_close(ut);
-    if (bounds.size() < 2 || bounds.front() != 0 || bounds.back() != valid.size()) {
+    if (!walked) {
         // No usable iterator: fall back to one cluster per scalar rather than fail.
-        bounds.clear();
         forEachScalar(valid, [&](char32_t, std::size_t start, std::size_t) {
-            bounds.push_back(start);
+            f(start);
             return true;
         });
-        bounds.push_back(valid.size());
+        f(valid.size());
     }
+}
+
+// Grapheme boundaries as byte offsets into a well-formed text, first offset 0, last text.size().
+std::vector<std::size_t> graphemeBoundaries(const std::string& valid) {
+    std::vector<std::size_t> bounds;
+    forEachGraphemeBoundary(valid, [&](std::size_t b) { bounds.push_back(b); });
     return bounds;
 }
 
@@ -292,8 +374,8 @@ std::string trimming(std::string_view text, const std::function<bool(char32_t)>&
 
 std::string trimmingWhitespacesAndNewlines(std::string_view text) { return trimming(text, isWhitespaceOrNewline); }
 
-std::string nfc(std::string_view text) { return normalized(text, nfcInstance); }
-std::string nfkc(std::string_view text) { return normalized(text, nfkcInstance); }
+std::string nfc(std::string_view text) { return normalized(text, nfcInstance, nfdInstance); }
+std::string nfkc(std::string_view text) { return normalized(text, nfkcInstance, nfkdInstance); }
 
 std::size_t graphemeCount(std::string_view text) {
     if (isAscii(text)) {
@@ -312,6 +394,16 @@ std::vector<std::string> graphemes(std::string_view text) {
     out.reserve(bounds.size() - 1);
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) out.push_back(valid.substr(bounds[i], bounds[i + 1] - bounds[i]));
     return out;
+}
+
+void forEachGrapheme(std::string_view text, const std::function<void(std::string_view)>& f) {
+    const std::string copy = isWellFormed(text) ? std::string() : validated(text);
+    const std::string_view valid = copy.empty() ? text : std::string_view(copy);
+    std::size_t start = 0;
+    forEachGraphemeBoundary(valid, [&](std::size_t boundary) {
+        if (boundary > start) f(valid.substr(start, boundary - start));
+        start = boundary;
+    });
 }
 
 bool textEquals(std::string_view a, std::string_view b) {

@@ -77,6 +77,10 @@ std::string nfkc(std::string_view text);
 std::size_t graphemeCount(std::string_view text);
 // Each cluster as its own (well-formed) text, in order.
 std::vector<std::string> graphemes(std::string_view text);
+// Calls f with each cluster, in order, as a view into the text (into validated(text) for
+// ill-formed input): a long text is walked without a string per cluster. f may itself walk
+// graphemes.
+void forEachGrapheme(std::string_view text, const std::function<void(std::string_view)>& f);
 
 // --- Canonical equivalence -------------------------------------------------------------------
 

@@ -1,6 +1,10 @@
 #include "platform/foundation/Text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <random>
 
 namespace platform::text {
 namespace {
@@ -70,6 +74,44 @@ TEST(TextTest, NormalisationForms) {
     EXPECT_EQ(nfc("q\xCC\x81"), "q\xCC\x81");           // nothing to compose with
 }
 
+// ICU's own normaliser on the whole text, the plainest way to the normal forms.
+std::string normalisedByIcu(const std::string& text, bool compatibility) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer =
+        compatibility ? icu::Normalizer2::getNFKCInstance(status) : icu::Normalizer2::getNFCInstance(status);
+    std::string out;
+    normalizer->normalize(icu::UnicodeString::fromUTF8(text), status).toUTF8String(out);
+    return out;
+}
+
+TEST(TextTest, LongRunsOfMarksNormaliseAsIcuDoes) {
+    // Marks of several classes, characters whose decompositions begin or end with marks, one that
+    // is a mark only after compatibility decomposition, marks that compose, and starters between.
+    const std::string pieces[] = {
+        "\xCC\x81",          // U+0301 acute, class 230
+        "\xCC\x96",          // U+0316 grave below, 220
+        "\xCC\xA3",          // U+0323 dot below, 220: composes with many letters
+        "\xCC\x88",          // U+0308 diaeresis
+        "\xCD\x85",          // U+0345 ypogegrammeni, 240
+        "\xCD\x84",          // U+0344: two marks
+        "\xE0\xBD\xB3",      // U+0F73: two marks of classes 129 and 130, class 0 itself
+        "\xEF\xBE\x9E",      // U+FF9E: U+3099 (class 8) after compatibility decomposition
+        "\xC7\x98",          // U+01D8: u with diaeresis and acute
+        "\xE1\xBA\xA0",      // U+1EA0: A with dot below
+        "\xEA\xB0\x80",      // U+AC00: a Hangul syllable
+        "e", "a", "\xCE\xB1",  // starters, alpha
+    };
+    std::mt19937 random(3);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = "a";
+        const int length = 1 + static_cast<int>(random() % 200);
+        for (int i = 0; i < length; ++i) text += pieces[random() % (random() % 4 == 0 ? std::size(pieces) : 8)];
+        ASSERT_EQ(nfc(text), normalisedByIcu(text, false)) << text;
+        ASSERT_EQ(nfkc(text), normalisedByIcu(text, true)) << text;
+        ASSERT_EQ(hashText(text), hashText(nfc(text)));
+    }
+}
+
 TEST(TextTest, CountsAndSplitsUserPerceivedCharacters) {
     struct Case {
         std::string text;
@@ -86,6 +128,12 @@ TEST(TextTest, CountsAndSplitsUserPerceivedCharacters) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(graphemes(c.text), c.clusters) << c.text;
+        std::vector<std::string> walked;
+        forEachGrapheme(c.text, [&](std::string_view cluster) {
+            EXPECT_EQ(graphemeCount(cluster), 1u);  // a walk inside the walk
+            walked.emplace_back(cluster);
+        });
+        EXPECT_EQ(walked, c.clusters) << c.text;
         EXPECT_EQ(graphemeCount(c.text), c.clusters.size()) << c.text;
     }
 }

@@ -6,7 +6,9 @@
 
 namespace platform::http {
 
-std::string percentEncoded(std::string_view text) {
+std::string percentEncoded(std::string_view text) { return percentEncoded(text, {}); }
+
+std::string percentEncoded(std::string_view text, std::string_view alsoKept) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() * 3);
@@ -14,7 +16,7 @@ std::string percentEncoded(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
                             (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-    if (unreserved) {
+    if (unreserved || alsoKept.find(c) != std::string_view::npos) {
       out += c;
     } else {
       out += '%';

@@ -9,6 +9,8 @@ namespace platform::http {
 // hex digits: the form for a query name, a query value or one path segment. Never leaves a `+`
 // or a space literal. Pure; any thread.
 std::string percentEncoded(std::string_view text);
+// The same, keeping also the characters of `alsoKept` literal (e.g. "/" for a whole path).
+std::string percentEncoded(std::string_view text, std::string_view alsoKept);
 
 // The URL for error texts and diagnostics: scheme, host, port and path only (no user info,
 // query or fragment, which may hold credentials). "<invalid URL>" when it cannot be parsed.

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <pango/pangocairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-fontmap.h>
 #include <unordered_map>
+
+#include "platform/ui/FamilyFontSet.h"
 
 namespace platform::ui {
 
@@ -92,24 +96,71 @@ struct RequestHash {
   }
 };
 
+std::vector<std::string> allFamilyLists() {
+  std::vector<std::string> lists;
+  for (const auto design : {Font::Design::default_, Font::Design::serif, Font::Design::rounded, Font::Design::monospaced}) {
+    lists.emplace_back(PangoTextMeasurer::families(static_cast<int>(design)));
+  }
+  return lists;
+}
+
+struct FontContext {
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
+
+  explicit FontContext(FcConfig* config) {
+    fontMap = pango_cairo_font_map_new();
+    if (PANGO_IS_FC_FONT_MAP(fontMap)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
+    context = pango_font_map_create_context(fontMap);
+    configure(context);
+  }
+  ~FontContext() {
+    g_object_unref(context);
+    g_object_unref(fontMap);
+  }
+  FontContext(const FontContext&) = delete;
+  FontContext& operator=(const FontContext&) = delete;
+};
+
 }  // namespace
 
 struct PangoTextMeasurer::Impl {
-  PangoFontMap* fontMap = nullptr;
-  PangoContext* context = nullptr;
+  std::unique_ptr<FamilyFontSet> familyFonts;
+  std::unique_ptr<FontContext> familyContext;  // the fonts of our families only
+  std::unique_ptr<FontContext> systemContext;  // every font, made when a text first needs it
   std::unordered_map<TextRequest, TextMetrics, RequestHash> cache;
+
+  // Every text draws as it would with all the system's fonts; most take the far smaller set of
+  // our families' fonts, where Pango finds the same fonts sooner (see FamilyFontSet).
+  PangoContext* contextFor(const TextRequest& request) {
+    if (familyContext && std::all_of(request.runs.begin(), request.runs.end(), [&](const ResolvedRun& run) {
+          return familyFonts->covers(families(static_cast<int>(run.font.design)), run.text);
+        })) {
+      return familyContext->context;
+    }
+    if (!systemContext) {
+      // The whole configuration, as fontconfig's default would be had we not set our own.
+      FcConfig* config = FcInitLoadConfigAndFonts();
+      systemContext = std::make_unique<FontContext>(config);
+      if (config) FcConfigDestroy(config);
+    }
+    return systemContext->context;
+  }
 };
 
-PangoTextMeasurer::PangoTextMeasurer() : impl_(std::make_unique<Impl>()) {
-  impl_->fontMap = pango_cairo_font_map_new();
-  impl_->context = pango_font_map_create_context(impl_->fontMap);
-  configure(impl_->context);
+PangoTextMeasurer::PangoTextMeasurer(FontSelection selection) : impl_(std::make_unique<Impl>()) {
+  if (selection == FontSelection::familiesFirst) {
+    impl_->familyFonts = std::make_unique<FamilyFontSet>(allFamilyLists());
+    if (FcConfig* config = impl_->familyFonts->config()) {
+      // Pango loads fontconfig's default configuration, all fonts and all, before it loads any
+      // font, even for a font map with a configuration of its own: that one is made the default.
+      FcConfigSetCurrent(config);
+      impl_->familyContext = std::make_unique<FontContext>(config);
+    }
+  }
 }
 
-PangoTextMeasurer::~PangoTextMeasurer() {
-  g_object_unref(impl_->context);
-  g_object_unref(impl_->fontMap);
-}
+PangoTextMeasurer::~PangoTextMeasurer() = default;
 
 PangoTextMeasurer& PangoTextMeasurer::shared() {
   static PangoTextMeasurer measurer;
@@ -130,7 +181,7 @@ TextMetrics PangoTextMeasurer::measure(const TextRequest& request) {
   TextRequest key = request;
   for (auto& run : key.runs) run.color = Color{};
   if (const auto it = impl_->cache.find(key); it != impl_->cache.end()) return it->second;
-  PangoLayout* layout = pango_layout_new(impl_->context);
+  PangoLayout* layout = pango_layout_new(impl_->contextFor(request));
   fill(layout, request);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
@@ -150,7 +201,7 @@ TextMetrics PangoTextMeasurer::measure(const TextRequest& request) {
 // exactly as a context matched to `cr` would, and fonts already chosen and loaded for measuring
 // are drawn with, where a scaled context would match, sort and load every font again at its size.
 PangoLayout* PangoTextMeasurer::createLayout(const TextRequest& request, cairo_t*) {
-  PangoLayout* layout = pango_layout_new(impl_->context);
+  PangoLayout* layout = pango_layout_new(impl_->contextFor(request));
   fill(layout, request);
   return layout;
 }

@@ -16,7 +16,14 @@ namespace platform::ui {
 // same at every scale and the renderer draws exactly what was measured. Main thread only.
 class PangoTextMeasurer : public TextMeasurer {
 public:
-  PangoTextMeasurer();
+  // Either way a text comes out the same. `familiesFirst` takes a text whose characters those
+  // families hold from their fonts alone, where Pango finds its fonts many times sooner, and
+  // others from all the system's fonts; `allSystemFonts` takes every text from all of them.
+  // `familiesFirst` makes the families' configuration fontconfig's default for the process
+  // (Pango loads the default before any font); the full set it keeps for itself.
+  enum class FontSelection { familiesFirst, allSystemFonts };
+
+  explicit PangoTextMeasurer(FontSelection selection = FontSelection::familiesFirst);
   ~PangoTextMeasurer() override;
   PangoTextMeasurer(const PangoTextMeasurer&) = delete;
   PangoTextMeasurer& operator=(const PangoTextMeasurer&) = delete;

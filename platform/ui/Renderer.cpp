@@ -15,6 +15,9 @@ namespace platform::ui {
 
 namespace {
 
+// Image targets take the shortcuts below; vector output keeps the structure it always had.
+bool drawsPixels(cairo_t* cr) { return cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE; }
+
 void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
 // Cairo has no quadratic curves: each is raised to the cubic with the same shape.
@@ -103,8 +106,7 @@ bool clipToGradientCircle(cairo_t* cr, const Rect& frame, const RadialGradientSp
   const bool exact = m.xy == 0 && m.yx == 0 && m.xx == m.yy && std::frexp(m.xx, &exponent) == 0.5 &&
                      m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
   // Vector output gains nothing from the clip, only a longer file.
-  const bool raster = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
-  if (!raster || !exact || outer->color.alpha != 0 || !(g.endRadius > g.startRadius) || g.startRadius < 0) return true;
+  if (!drawsPixels(cr) || !exact || outer->color.alpha != 0 || !(g.endRadius > g.startRadius) || g.startRadius < 0) return true;
   double x0 = center.x - g.endRadius, y0 = center.y - g.endRadius, x1 = center.x + g.endRadius, y1 = center.y + g.endRadius;
   double fx0 = frame.minX(), fy0 = frame.minY(), fx1 = frame.maxX(), fy1 = frame.maxY();
   for (double* p : {&x0, &fx0}) cairo_user_to_device(cr, p, p == &x0 ? &y0 : &fy0);
@@ -171,10 +173,23 @@ void drawGroup(cairo_t* cr, const DisplayNode& node) {
   cairo_push_group(cr);
   for (const auto& child : node.children) drawNode(cr, child);
   if (node.mask) {
+    // A mask only gives its alpha, so on an image target an alpha-only surface holds it in a
+    // quarter of the memory: the alpha of each pixel is computed alike.
+    const bool pixels = drawsPixels(cr);
     cairo_pattern_t* content = cairo_pop_group(cr);
-    cairo_push_group(cr);
+    cairo_push_group_with_content(cr, pixels ? CAIRO_CONTENT_ALPHA : CAIRO_CONTENT_COLOR_ALPHA);
     drawNode(cr, *node.mask);
     cairo_pattern_t* mask = cairo_pop_group(cr);
+    if (pixels && node.opacity >= 1) {
+      // Masking straight onto the target computes each pixel as masking into a clear group and
+      // painting that over the target does, without a third surface as large as the clip.
+      cairo_set_source(cr, content);
+      cairo_mask(cr, mask);
+      cairo_pattern_destroy(mask);
+      cairo_pattern_destroy(content);
+      cairo_restore(cr);
+      return;
+    }
     cairo_push_group(cr);
     cairo_set_source(cr, content);
     cairo_mask(cr, mask);
@@ -198,14 +213,9 @@ void drawNode(cairo_t* cr, const DisplayNode& node) {
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
 Surface drawToImage(const LayoutResult& result, double scale) {
-  const int w = static_cast<int>(std::ceil(result.size.width * scale));
-  const int h = static_cast<int>(std::ceil(result.size.height * scale));
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), &cairo_surface_destroy);
-  cairo_t* cr = cairo_create(surface.get());
-  cairo_scale(cr, scale, scale);
-  draw(result, cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface.get());
+  const ImageSize size = imageSize(result, scale);
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height), &cairo_surface_destroy);
+  drawImage(result, scale, surface.get());
   return surface;
 }
 
@@ -248,6 +258,18 @@ void draw(const LayoutResult& result, cairo_t* cr) {
   cairo_clip(cr);
   drawNode(cr, result.root);
   cairo_restore(cr);
+}
+
+ImageSize imageSize(const LayoutResult& result, double scale) {
+  return {static_cast<int>(std::ceil(result.size.width * scale)), static_cast<int>(std::ceil(result.size.height * scale))};
+}
+
+void drawImage(const LayoutResult& result, double scale, cairo_surface_t* image) {
+  cairo_t* cr = cairo_create(image);
+  cairo_scale(cr, scale, scale);
+  draw(result, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
 }
 
 void renderPNG(const LayoutResult& result, const std::filesystem::path& file, double scale) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Layout.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform::ui {
 
@@ -16,6 +17,15 @@ LayoutResult layoutForRendering(const View& root, Size size, const Environment& 
 
 // Draws a laid-out tree with Cairo; text through the shared PangoTextMeasurer, so lay out with it.
 void draw(const LayoutResult& result, cairo_t* cr);
+
+// The pixels a tree takes at `scale`: its size in points times the scale, rounded up.
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+};
+ImageSize imageSize(const LayoutResult& result, double scale);
+// Draws the tree at `scale` onto an image surface of (at least) that size, and flushes it.
+void drawImage(const LayoutResult& result, double scale, cairo_surface_t* image);
 
 // Write the tree as a PNG of size * scale pixels (the host uses scale 2), or as an SVG in points.
 // Throw std::runtime_error with a description when the file cannot be written.

@@ -1,9 +1,11 @@
 #include "platform/widgetkit/WidgetHost.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <malloc.h>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/PNGRenderQueue.h"
 #include "platform/ui/Renderer.h"
 #include "platform/widgetkit/HostClock.h"
 
@@ -97,24 +100,20 @@ struct Picture {
   std::optional<std::string> widgetURL;
 };
 
-Picture renderPicture(const WidgetConfiguration& widget, const WidgetEntry& entry, WidgetFamily family,
-                      ui::ColorScheme scheme, const WidgetHostOptions& options) {
-  const std::string name = widget.kind() + "-" + std::string(widgetFamilyName(family)) + "-" +
-                           std::string(colorSchemeName(scheme)) + (options.format == ImageFormat::png ? ".png" : ".svg");
-  const std::filesystem::path file = std::filesystem::absolute(options.outputDirectory / name);
-
+// Lays the picture out and draws it: PNG through `pngs`, which writes it later; SVG at once.
+void renderPicture(const WidgetEntry& entry, Picture& picture, ImageFormat format, ui::PNGRenderQueue& pngs) {
   ui::Environment environment;
-  environment.colorScheme = scheme;
-  environment.widgetFamily = uiFamily(family);
-  const DisplaySize size = displaySize(family);
+  environment.colorScheme = picture.scheme;
+  environment.widgetFamily = uiFamily(picture.family);
+  const DisplaySize size = displaySize(picture.family);
   // Content margins are 0: the view is offered the widget's whole size.
   const ui::LayoutResult layout = ui::layoutForRendering(entry.view(), ui::Size{size.width, size.height}, environment);
-  if (options.format == ImageFormat::png) {
-    ui::renderPNG(layout, file, renderScale);
-    return {family, scheme, file, size.width * renderScale, size.height * renderScale, layout.widgetURL};
+  picture.widgetURL = layout.widgetURL;
+  if (format == ImageFormat::png) {
+    pngs.add(layout, picture.file);
+  } else {
+    ui::renderSVG(layout, picture.file);
   }
-  ui::renderSVG(layout, file);
-  return {family, scheme, file, size.width, size.height, layout.widgetURL};
 }
 
 void writeRender(json::Writer& writer, const WidgetConfiguration& widget, const Timeline<WidgetEntry>& timeline,
@@ -130,25 +129,43 @@ void writeRender(json::Writer& writer, const WidgetConfiguration& widget, const 
   std::filesystem::create_directories(options.outputDirectory, error);
   if (error) throw std::runtime_error("cannot create the folder " + options.outputDirectory.string() + ": " + error.message());
 
+  const bool png = options.format == ImageFormat::png;
+  const double scale = png ? renderScale : 1;
+  std::vector<Picture> pictures;
+  for (const auto family : families) {
+    for (const auto scheme : schemes) {
+      const std::string name = widget.kind() + "-" + std::string(widgetFamilyName(family)) + "-" +
+                               std::string(colorSchemeName(scheme)) + (png ? ".png" : ".svg");
+      const DisplaySize size = displaySize(family);
+      pictures.push_back({family, scheme, std::filesystem::absolute(options.outputDirectory / name), size.width * scale,
+                          size.height * scale, std::nullopt});
+    }
+  }
+  // Drawn from the largest down (see PNGRenderQueue), listed in the order asked for.
+  std::vector<Picture*> drawingOrder;
+  for (auto& picture : pictures) drawingOrder.push_back(&picture);
+  std::stable_sort(drawingOrder.begin(), drawingOrder.end(),
+                   [](const Picture* a, const Picture* b) { return a->width * a->height > b->width * b->height; });
+  ui::PNGRenderQueue pngs(renderScale);
+  for (Picture* picture : drawingOrder) renderPicture(entry, *picture, options.format, pngs);
+  pngs.finish();
+
   writer.beginObject();
   writer.field("kind", widget.kind());
   writer.key("entry");
   writeEntry(writer, entry, calendar);
   writer.key("renders");
   writer.beginArray();
-  for (const auto family : families) {
-    for (const auto scheme : schemes) {
-      const Picture picture = renderPicture(widget, entry, family, scheme, options);
-      writer.beginObject();
-      writer.field("family", widgetFamilyName(picture.family));
-      writer.field("colorScheme", colorSchemeName(picture.scheme));
-      writer.field("file", picture.file.string());
-      writer.field("format", options.format == ImageFormat::png ? "png" : "svg");
-      writer.field("width", picture.width);
-      writer.field("height", picture.height);
-      writer.fieldOrNull("widgetURL", picture.widgetURL);
-      writer.endObject();
-    }
+  for (const auto& picture : pictures) {
+    writer.beginObject();
+    writer.field("family", widgetFamilyName(picture.family));
+    writer.field("colorScheme", colorSchemeName(picture.scheme));
+    writer.field("file", picture.file.string());
+    writer.field("format", png ? "png" : "svg");
+    writer.field("width", picture.width);
+    writer.field("height", picture.height);
+    writer.fieldOrNull("widgetURL", picture.widgetURL);
+    writer.endObject();
   }
   writer.endArray();
   writer.endObject();
@@ -271,6 +288,12 @@ int WidgetHost::run(std::string_view programName, std::span<const std::string> a
 }
 
 int runWidgetHost(std::vector<WidgetConfiguration> widgets, int argc, char** argv) {
+  // Every picture allocates surfaces, groups and compression buffers of a few megabytes again.
+  // Kept in the heap instead of mapped and unmapped each time, their pages are first touched
+  // once per process rather than once per picture, and first touches are most of the kernel's
+  // share of a render.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "widget-host";
   return WidgetHost(std::move(widgets)).run(program, arguments, std::cout, std::cerr);

@@ -95,8 +95,16 @@ TEST_F(WidgetHostTest, RendersEverySupportedFamilyInBothSchemesByDefault) {
                            "FakeWidget-systemLarge-light.svg", "FakeWidget-systemLarge-dark.svg"}) {
     EXPECT_TRUE(std::filesystem::exists(folder_ / "new" / name)) << name;
   }
-  EXPECT_NE(out_.str().find(R"("family":"systemLarge","colorScheme":"dark")"), std::string::npos);
   EXPECT_NE(out_.str().find(R"("width":364,"height":382)"), std::string::npos);
+  // Listed in the order asked for, though drawn largest first.
+  std::size_t previous = 0;
+  for (const char* render : {R"("family":"systemSmall","colorScheme":"light")", R"("family":"systemSmall","colorScheme":"dark")",
+                             R"("family":"systemLarge","colorScheme":"light")", R"("family":"systemLarge","colorScheme":"dark")"}) {
+    const std::size_t at = out_.str().find(render);
+    ASSERT_NE(at, std::string::npos) << render;
+    EXPECT_GT(at, previous) << render;
+    previous = at;
+  }
 }
 
 TEST_F(WidgetHostTest, RequestsItCannotAnswerFailWithAMessage) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace platform::audio {
+
+// A sound that cannot be played: a file that cannot be read or decoded, an audio system that
+// cannot be set up. `what()` says which and why.
+class AudioError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace platform::audio
