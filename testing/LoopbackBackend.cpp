@@ -141,7 +141,16 @@ LoopbackBackend::LoopbackBackend() : server_(std::make_unique<httplib::Server>()
     }
     if (fault && fault->kind == Kind::delay) waitFor(fault->delay);
     const auto routed = route(request.path);
-    LoopbackResponse response = routed ? routed(request) : LoopbackResponse{404, {}, R"({"message":"no route"})"};
+    std::optional<LoopbackResponse> refused;
+    if (routed) {
+      std::unique_lock lock(mutex_);
+      auto check = tokenCheck_;
+      lock.unlock();
+      if (check) refused = check(request);
+    }
+    LoopbackResponse response = refused ? std::move(*refused)
+                                : routed ? routed(request)
+                                         : LoopbackResponse{404, {}, R"({"message":"no route"})"};
     out.status = response.status;
     for (const auto& [name, value] : response.headers) out.set_header(name, value);
     if (fault && (fault->kind == Kind::dropAfterHandling || fault->kind == Kind::truncatedBody)) {
@@ -244,6 +253,11 @@ std::optional<LoopbackFault> LoopbackBackend::chooseFault(const LoopbackRequest&
     return rule.fault;
   }
   return std::nullopt;
+}
+
+void LoopbackBackend::setTokenCheck(std::function<std::optional<LoopbackResponse>(const LoopbackRequest&)> check) {
+  std::lock_guard lock(mutex_);
+  tokenCheck_ = std::move(check);
 }
 
 void LoopbackBackend::waitFor(std::chrono::milliseconds delay) {

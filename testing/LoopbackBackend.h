@@ -110,6 +110,11 @@ class LoopbackBackend {
   void setFaultChooser(LoopbackFaultChooser chooser);
   void clearFaults();
 
+  // Installs the check of the bearer token that every routed request passes before its service
+  // sees it (the auth service installs one): an answer refuses the request with it, nothing lets
+  // it through. Requests pass unchecked when none is installed.
+  void setTokenCheck(std::function<std::optional<LoopbackResponse>(const LoopbackRequest&)> check);
+
  private:
   struct Rule {
     LoopbackFault fault;
@@ -130,6 +135,7 @@ class LoopbackBackend {
   std::vector<LoopbackRequest> requests_;                      // guarded by mutex_
   std::vector<Rule> rules_;                                    // guarded by mutex_
   LoopbackFaultChooser chooser_;                               // guarded by mutex_
+  std::function<std::optional<LoopbackResponse>(const LoopbackRequest&)> tokenCheck_;  // guarded by mutex_
 };
 
 // Decodes a query string as the backend's servers do ('+' is a space, %XX a byte, a malformed

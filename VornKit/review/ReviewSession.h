@@ -25,6 +25,8 @@
 
 namespace vorn {
 
+class VornSupabaseClient;
+
 // The source of the session's random choices (each card's review mode, the practice order):
 // every call gives 64 uniformly random bits. Called on the main actor only.
 using RandomSource = std::function<std::uint64_t()>;
@@ -93,6 +95,9 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   static std::shared_ptr<ReviewSession> create(std::shared_ptr<ReviewDataSource> dataSource);
   static std::shared_ptr<ReviewSession> create(std::shared_ptr<ReviewDataSource> dataSource,
                                                ReviewSessionEnvironment environment);
+  // A session on the backend facade, which is then its data source (defined with the facade,
+  // in VornKit/backend).
+  static std::shared_ptr<ReviewSession> create(std::shared_ptr<VornSupabaseClient> client);
 
   ReviewSession(const ReviewSession&) = delete;
   ReviewSession& operator=(const ReviewSession&) = delete;

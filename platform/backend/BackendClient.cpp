@@ -1,5 +1,6 @@
 #include "platform/backend/BackendClient.h"
 
+#include "platform/backend/AuthClient.h"
 #include "platform/backend/BackendError.h"
 #include "platform/backend/TableQuery.h"
 #include "platform/http/UrlEncoding.h"
@@ -52,6 +53,16 @@ void BackendClient::setAccessTokenSource(AccessTokenSource source) {
 BackendClient::AccessTokenSource BackendClient::accessTokenSource() const {
   std::lock_guard lock(mutex_);
   return accessTokenSource_;
+}
+
+std::shared_ptr<AuthClient> BackendClient::auth() const {
+  std::lock_guard lock(mutex_);
+  return auth_;
+}
+
+void BackendClient::setAuth(std::shared_ptr<AuthClient> auth) {
+  std::lock_guard lock(mutex_);
+  auth_ = std::move(auth);
 }
 
 TableQuery BackendClient::from(std::string table) { return TableQuery(shared_from_this(), std::move(table)); }

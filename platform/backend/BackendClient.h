@@ -18,6 +18,7 @@
 namespace platform::backend {
 
 class TableQuery;
+class AuthClient;
 class ObjectStorage;
 class EdgeFunctions;
 
@@ -41,6 +42,10 @@ class BackendClient : public std::enable_shared_from_this<BackendClient> {
   // Installs the token source (nullptr removes it). Requests already under way keep the one
   // they started with.
   void setAccessTokenSource(AccessTokenSource source);
+
+  // The auth client on "/auth/v1" (see AuthClient::install); nullptr until one is installed.
+  std::shared_ptr<AuthClient> auth() const;
+  void setAuth(std::shared_ptr<AuthClient> auth);
 
   // The table query client on "/rest/v1/<table>".
   TableQuery from(std::string table);
@@ -70,6 +75,7 @@ class BackendClient : public std::enable_shared_from_this<BackendClient> {
   const std::shared_ptr<http::HttpClient> http_;
   mutable std::mutex mutex_;
   AccessTokenSource accessTokenSource_;  // guarded by mutex_
+  std::shared_ptr<AuthClient> auth_;     // guarded by mutex_
 };
 
 }  // namespace platform::backend

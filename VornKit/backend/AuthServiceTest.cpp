@@ -1,0 +1,167 @@
+#include "VornKit/backend/AuthService.h"
+
+#include "VornKit/model/VornError.h"
+#include "platform/backend/AuthTestFixture.h"
+#include "platform/backend/BackendError.h"
+#include "testing/LoopbackBackend.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using platform::backend::AuthChangeEvent;
+using platform::backend::AuthClient;
+using platform::backend::AuthFlowType;
+using platform::backend::BackendError;
+using platform::backend::testing::email;
+using platform::testing::LoopbackFault;
+
+class AuthServiceTest : public platform::backend::testing::AuthTestFixture {
+ protected:
+  // The kinds of the verifications sent so far, in order.
+  std::vector<std::string> verifiedKinds() const {
+    std::vector<std::string> kinds;
+    for (const auto& request : server.requests()) {
+      if (request.path != "/auth/v1/verify") continue;
+      const auto at = request.body.find("\"type\":\"");
+      kinds.push_back(request.body.substr(at + 8, request.body.find('"', at + 8) - at - 8));
+    }
+    return kinds;
+  }
+
+  std::string userIdOf(const std::string& address) const { return auth.userId(address).value_or(""); }
+
+  AuthService service{backend};
+};
+
+TEST_F(AuthServiceTest, VerifiesACodeAsAMagicLinkCodeAndThenAsASignUpCode) {
+  // A new user's code is a sign-up code: the first attempt fails, the second signs in.
+  run(service.signInWithMagicLink(email, std::nullopt));
+  EXPECT_EQ(run(service.verifyEmailOTP(email, *auth.codeSentTo(email))).lowercaseString(), userIdOf(email));
+  EXPECT_EQ(verifiedKinds(), (std::vector<std::string>{"magiclink", "signup"}));
+  EXPECT_EQ(run(service.currentUserId())->lowercaseString(), userIdOf(email));
+  EXPECT_EQ(run(service.currentEmail()), email);
+
+  // A known user's code is a magic-link code: one attempt.
+  run(service.signOut());
+  server.clearRequests();
+  run(service.signInWithMagicLink(email, std::nullopt));
+  run(service.verifyEmailOTP(email, *auth.codeSentTo(email)));
+  EXPECT_EQ(verifiedKinds(), std::vector<std::string>{"magiclink"});
+
+  // A wrong code: both attempts, and the sign-up attempt's error.
+  run(service.signOut());
+  server.clearRequests();
+  try {
+    run(service.verifyEmailOTP(email, "00000000"));
+    ADD_FAILURE() << "signed in";
+  } catch (const BackendError& error) {
+    EXPECT_EQ(error.code(), "otp_expired");
+  }
+  EXPECT_EQ(verifiedKinds(), (std::vector<std::string>{"magiclink", "signup"}));
+  EXPECT_EQ(run(service.currentUserId()), std::nullopt);
+}
+
+TEST_F(AuthServiceTest, AVerificationWithoutASessionOfThatUserIsAnInvalidState) {
+  const std::string message = "OTP 验证通过但未建立会话(verify 返回 user 而非 session)";
+  const std::string other = "other@example.com";
+  enum class Before { nobody, otherUser, sameUser };
+  // New users in the first two cases, so that their code is a sign-up code and the sign-up
+  // attempt is the one whose answer lacks the session.
+  const std::vector<std::tuple<const char*, Before, std::string>> cases = {
+      {"nobody signed in", Before::nobody, "new1@example.com"},
+      {"another user signed in", Before::otherUser, "new2@example.com"},
+      {"the same user signed in", Before::sameUser, email}};
+  for (const auto& [name, before, address] : cases) {
+    SCOPED_TRACE(name);
+    run(client->signOut());
+    auth.setVerifyAnswersUserOnly(false);
+    if (before == Before::otherUser) {
+      run(client->signInWithOTP(other));
+      run(client->verifyOTP(other, *auth.codeSentTo(other), platform::backend::EmailOTPType::signup));
+    } else if (before == Before::sameUser) {
+      signIn();
+    }
+    auth.setVerifyAnswersUserOnly(true);
+    run(service.signInWithMagicLink(address, std::nullopt));
+    const auto code = *auth.codeSentTo(address);
+    if (before == Before::sameUser) {
+      EXPECT_EQ(run(service.verifyEmailOTP(address, code)).lowercaseString(), userIdOf(address));
+      continue;
+    }
+    try {
+      run(service.verifyEmailOTP(address, code));
+      ADD_FAILURE() << "signed in";
+    } catch (const VornError& error) {
+      EXPECT_EQ(error.kind(), VornError::Case::invalidState);
+      EXPECT_EQ(error.message(), message);
+      EXPECT_EQ(error.errorDescription(), "状态错误:" + message);
+    }
+  }
+}
+
+TEST_F(AuthServiceTest, WhoIsSignedInSurvivesAnExpiredSessionWhileOffline) {
+  EXPECT_EQ(run(service.currentUserId()), std::nullopt);
+  EXPECT_EQ(run(service.currentSession()), std::nullopt);
+  EXPECT_EQ(run(service.currentEmail()), std::nullopt);
+
+  const auto session = signIn();
+  clock->advance(4000);
+  server.failNext(LoopbackFault::dropBeforeHandling(), -1);
+  EXPECT_EQ(run(service.currentUserId()), session.user.id);
+  EXPECT_EQ(run(service.currentEmail()), email);
+  EXPECT_EQ(run(service.currentSession()), std::nullopt);
+  server.clearFaults();
+  EXPECT_EQ(run(service.currentSession())->user, session.user);
+
+  // A user without an e-mail.
+  auto stored = session;
+  stored.user.email.reset();
+  stored.expiresAt = platform::Date{clock->now().secondsSinceReferenceDate + 600};
+  storage->save(stored.encode());
+  AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
+  EXPECT_EQ(run(service.currentUserId()), session.user.id);
+  EXPECT_EQ(run(service.currentEmail()), std::nullopt);
+}
+
+TEST_F(AuthServiceTest, SendsTheAddressAsGivenAndAsksForTheUserToBeCreated) {
+  run(service.signInWithMagicLink(" New.User@Example.com", "vorn://login"));
+  const auto otp = server.requests().back();
+  EXPECT_EQ(otp.body, R"({"email":" New.User@Example.com","create_user":true})");
+  EXPECT_EQ(otp.queryValue("redirect_to"), "vorn://login");
+}
+
+TEST_F(AuthServiceTest, SignsInFromACallbackAndOutEverywhere) {
+  const auto issued = auth.issueSession(email);
+  auth.issueSession(email);
+  const auto id = run(service.handleCallback("vorn://cb#access_token=" + issued.accessToken + "&expires_in=3600&refresh_token=" +
+                                             issued.refreshToken + "&token_type=bearer"));
+  EXPECT_EQ(id.lowercaseString(), issued.userId);
+  run(service.signOut());
+  EXPECT_EQ(server.requests().back().queryValue("scope"), "global");
+  EXPECT_EQ(auth.liveSessionCount(), 0u);
+  EXPECT_EQ(run(service.currentUserId()), std::nullopt);
+}
+
+TEST_F(AuthServiceTest, EachEventStreamIsRelayedOnItsOwnAndEndsWithTheClients) {
+  std::optional<platform::AsyncStream<platform::backend::AuthStateChange>> first = service.authStateChanges();
+  auto second = service.authStateChanges();
+  EXPECT_EQ(take(*first, 1).front().event, AuthChangeEvent::initialSession);
+  first.reset();  // the consumer stops: its relay ends, the other goes on
+  signIn();
+  const auto changes = take(second, 2);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].event, AuthChangeEvent::initialSession);
+  EXPECT_EQ(changes[1].event, AuthChangeEvent::signedIn);
+
+  backend->setAuth(nullptr);
+  client.reset();
+  EXPECT_EQ(run(second.next()), std::nullopt);
+  // Without an auth client a new stream ends at once.
+  auto none = service.authStateChanges();
+  EXPECT_EQ(run(none.next()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,337 @@
+#include "platform/backend/AuthClient.h"
+
+#include "platform/backend/AuthError.h"
+#include "platform/backend/BackendClient.h"
+#include "platform/backend/BackendError.h"
+#include "platform/backend/CallbackURL.h"
+#include "platform/concurrency/Cancellation.h"
+#include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/JsonError.h"
+#include "platform/http/HttpResponse.h"
+
+#include <boost/asio/use_awaitable.hpp>
+
+#include <charconv>
+
+namespace platform::backend {
+namespace {
+
+// The answers of a refresh that mean the session is gone for good on the server.
+bool endsSession(const BackendError& error) {
+  static const char* const codes[] = {"refresh_token_not_found", "refresh_token_already_used", "session_not_found",
+                                      "session_expired"};
+  for (const char* code : codes) {
+    if (error.code() == code) return true;
+  }
+  return false;
+}
+
+// The storage key the backend's own clients use: "sb-<first label of the host>-auth-token".
+std::string storageKey(const std::string& baseURL) {
+  auto host = baseURL.substr(baseURL.find("://") + 3);
+  host = host.substr(0, host.find_first_of("/:"));
+  if (const auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+  const auto label = host.substr(0, host.find('.'));
+  return "sb-" + (label.empty() ? std::string("default") : label) + "-auth-token";
+}
+
+template <class T, class F>
+T decodingAnswer(F&& decode) {
+  try {
+    return decode();
+  } catch (const json::DecodingError& error) {
+    // The key path only: the message of a decoding error never quotes a value.
+    throw AuthError(AuthError::Kind::malformedResponse, std::string("the auth service's answer could not be read: ") + error.what());
+  }
+}
+
+std::string jsonString(std::string_view text) {
+  json::Writer w(json::DateForm::iso8601);
+  w.value(text);
+  return w.take();
+}
+
+}  // namespace
+
+AuthClient::AuthClient(std::weak_ptr<BackendClient> backend, AuthClientOptions options)
+    : backend_(std::move(backend)), options_(std::move(options)) {
+  if (auto stored = options_.storage->load()) {
+    try {
+      session_ = AuthSession::decode(*stored, now());
+    } catch (const json::DecodingError&) {
+      // A garbled file is no session; it stays where it is for the user to look at, and is
+      // replaced only by the next sign-in.
+      diagnostic("The stored sign-in session could not be read; signed out.");
+    }
+  }
+}
+
+std::shared_ptr<AuthClient> AuthClient::install(const std::shared_ptr<BackendClient>& backend, AuthClientOptions options) {
+  if (!options.storage) {
+    options.storage = std::make_shared<keychain::SessionFile>(keychain::SessionFile::defaultFolder(), storageKey(backend->baseURL()));
+  }
+  if (!options.clock) options.clock = std::shared_ptr<const Clock>(&SystemClock::shared(), [](const Clock*) {});
+  auto client = std::shared_ptr<AuthClient>(new AuthClient(backend, std::move(options)));
+  std::weak_ptr<AuthClient> weak = client;
+  backend->setAccessTokenSource([weak]() -> Task<std::optional<std::string>> {
+    auto self = weak.lock();
+    if (!self) co_return std::nullopt;
+    auto pending = self->accessToken();
+    co_return co_await std::move(pending);
+  });
+  backend->setAuth(client);
+  return client;
+}
+
+AuthClient::~AuthClient() {
+  for (auto& listener : listeners_) listener.finish();
+}
+
+std::shared_ptr<BackendClient> AuthClient::backend() const {
+  auto backend = backend_.lock();
+  if (!backend) throw AuthError::sessionMissing();
+  return backend;
+}
+
+Date AuthClient::now() const { return options_.clock->now(); }
+
+std::optional<AuthSession> AuthClient::currentSession() const {
+  std::lock_guard lock(mutex_);
+  return session_;
+}
+
+BackendRequest AuthClient::request(std::string method, std::string path) const {
+  BackendRequest request;
+  request.method = std::move(method);
+  request.service = "auth/v1";
+  request.path = {std::move(path)};
+  request.headers.emplace_back("X-Supabase-Api-Version", "2024-01-01");
+  // The auth service's own calls never ask the token source, which may be waiting for them.
+  request.authorization = BackendAuthorization::publishableKey;
+  return request;
+}
+
+Task<http::HttpResponse> AuthClient::send(BackendRequest request) const {
+  auto backend = this->backend();
+  auto pending = backend->performChecked(std::move(request));
+  co_return co_await std::move(pending);
+}
+
+void AuthClient::emit(AuthChangeEvent event, const std::optional<AuthSession>& session) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const auto& listener) { return !listener.yield({event, session}); });
+}
+
+void AuthClient::store(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event) {
+  {
+    std::lock_guard lock(mutex_);
+    session_ = session;
+  }
+  try {
+    if (session) {
+      options_.storage->save(session->encode());
+    } else {
+      options_.storage->remove();
+    }
+  } catch (const std::exception& error) {
+    // The session stays in effect for this run; the next start finds the older file.
+    diagnostic(std::string("The sign-in session could not be kept: ") + error.what());
+  }
+  if (event) emit(*event, session);
+}
+
+Task<AuthSession> AuthClient::session() {
+  auto self = shared_from_this();
+  return actor_.run([self]() { return self->sessionBody(); });
+}
+
+Task<AuthSession> AuthClient::sessionBody() {
+  auto current = currentSession();
+  if (!current) throw AuthError::sessionMissing();
+  if (!options_.autoRefreshToken || !current->expiresWithin(expiryMargin, now())) co_return *current;
+  auto pending = refreshBody(current->refreshToken);
+  co_return co_await std::move(pending);
+}
+
+Task<AuthSession> AuthClient::refreshBody(std::string refreshToken) {
+  if (auto flight = flight_) {
+    try {
+      co_await flight->done.async_wait(boost::asio::use_awaitable);
+    } catch (const boost::system::system_error&) {
+      // Woken when the refresh has finished, or this waiter was cancelled: told apart below.
+    }
+    if (!flight->finished) throw CancellationError();
+    if (flight->failure) std::rethrow_exception(flight->failure);
+    co_return *flight->session;
+  }
+  auto flight = flight_ = std::make_shared<RefreshFlight>(actor_.executor());
+  try {
+    auto pending = requestRefresh(std::move(refreshToken));
+    flight->session = co_await std::move(pending);
+    store(flight->session, AuthChangeEvent::tokenRefreshed);
+  } catch (const BackendError& error) {
+    flight->failure = std::current_exception();
+    if (endsSession(error)) store(std::nullopt, AuthChangeEvent::signedOut);
+  } catch (...) {
+    // Offline or a server fault: the session stays stored and the next use tries again.
+    flight->failure = std::current_exception();
+  }
+  flight->finished = true;
+  flight_.reset();
+  flight->done.cancel();
+  if (flight->failure) std::rethrow_exception(flight->failure);
+  co_return *flight->session;
+}
+
+Task<AuthSession> AuthClient::requestRefresh(std::string refreshToken) {
+  auto refresh = request("POST", "token");
+  refresh.query.push_back({"grant_type", "refresh_token"});
+  refresh.body = "{\"refresh_token\":" + jsonString(refreshToken) + "}";
+  auto pending = send(std::move(refresh));
+  const auto response = co_await std::move(pending);
+  co_return decodingAnswer<AuthSession>([&] { return AuthSession::decode(response.body, now()); });
+}
+
+Task<std::optional<std::string>> AuthClient::accessToken() {
+  if (!currentSession()) co_return std::nullopt;
+  auto pending = session();
+  const auto valid = co_await std::move(pending);
+  co_return valid.accessToken;
+}
+
+Task<void> AuthClient::signInWithOTP(std::string email, std::optional<std::string> redirectTo, bool shouldCreateUser,
+                                     std::optional<std::string> captchaToken) {
+  auto otp = request("POST", "otp");
+  if (redirectTo) otp.query.push_back({"redirect_to", *redirectTo});
+  json::Writer w(json::DateForm::iso8601);
+  w.beginObject();
+  w.field("email", email);
+  w.field("create_user", shouldCreateUser);
+  if (captchaToken) {
+    w.key("gotrue_meta_security");
+    w.beginObject();
+    w.field("captcha_token", *captchaToken);
+    w.endObject();
+  }
+  w.endObject();
+  otp.body = w.take();
+  auto pending = send(std::move(otp));
+  co_await std::move(pending);
+}
+
+Task<AuthResponse> AuthClient::verifyOTP(std::string email, std::string token, EmailOTPType type,
+                                         std::optional<std::string> redirectTo, std::optional<std::string> captchaToken) {
+  auto verify = request("POST", "verify");
+  if (redirectTo) verify.query.push_back({"redirect_to", *redirectTo});
+  json::Writer w(json::DateForm::iso8601);
+  w.beginObject();
+  w.field("email", email);
+  w.field("token", token);
+  w.field("type", rawValue(type));
+  if (captchaToken) {
+    w.key("gotrue_meta_security");
+    w.beginObject();
+    w.field("captcha_token", *captchaToken);
+    w.endObject();
+  }
+  w.endObject();
+  verify.body = w.take();
+  auto self = shared_from_this();
+  return actor_.run([self, verify = std::move(verify)]() mutable { return self->verifyBody(std::move(verify)); });
+}
+
+Task<AuthResponse> AuthClient::verifyBody(BackendRequest verify) {
+  auto pending = send(std::move(verify));
+  const auto response = co_await std::move(pending);
+  auto answer = decodingAnswer<AuthResponse>([&] {
+    bool hasSession = false;
+    json::read(response.body, json::DateForm::iso8601,
+               [&](const json::Value& root) { hasSession = root.object().contains("access_token"); });
+    if (hasSession) {
+      auto session = AuthSession::decode(response.body, now());
+      auto user = session.user;
+      return AuthResponse{std::move(session), std::move(user)};
+    }
+    return AuthResponse{std::nullopt, json::decode<AuthUser>(response.body, json::DateForm::iso8601)};
+  });
+  if (answer.session) store(answer.session, AuthChangeEvent::signedIn);
+  co_return answer;
+}
+
+Task<AuthSession> AuthClient::sessionFromURL(std::string url) {
+  auto self = shared_from_this();
+  return actor_.run([self, url = std::move(url)]() mutable { return self->sessionFromURLBody(std::move(url)); });
+}
+
+Task<AuthSession> AuthClient::sessionFromURLBody(std::string url) {
+  const CallbackURL callback(url);
+  if (auto description = callback.value("error_description")) throw AuthError(AuthError::Kind::callbackError, *description);
+  if (auto error = callback.value("error")) throw AuthError(AuthError::Kind::callbackError, *error);
+  const auto accessToken = callback.value("access_token");
+  const auto refreshToken = callback.value("refresh_token");
+  const auto tokenType = callback.value("token_type");
+  const auto expiresInText = callback.value("expires_in");
+  std::int64_t expiresIn = 0;
+  const bool expiresInRead = expiresInText && std::from_chars(expiresInText->data(), expiresInText->data() + expiresInText->size(), expiresIn).ec == std::errc();
+  if (!accessToken || !refreshToken || !tokenType || !expiresInRead) {
+    throw AuthError(AuthError::Kind::callbackError, "the callback URL carries no sign-in session");
+  }
+  Date expiresAt{now().secondsSinceReferenceDate + static_cast<double>(expiresIn)};
+  if (const auto at = callback.value("expires_at")) {
+    std::int64_t unix = 0;
+    if (std::from_chars(at->data(), at->data() + at->size(), unix).ec == std::errc()) {
+      expiresAt = Date::fromUnixTime(static_cast<double>(unix));
+    }
+  }
+  auto userRequest = request("GET", "user");
+  userRequest.bearerToken = *accessToken;
+  auto pending = send(std::move(userRequest));
+  const auto response = co_await std::move(pending);
+  auto user = decodingAnswer<AuthUser>([&] { return json::decode<AuthUser>(response.body, json::DateForm::iso8601); });
+  AuthSession session{*accessToken, *tokenType, expiresIn, expiresAt, *refreshToken, std::move(user)};
+  store(session, AuthChangeEvent::signedIn);
+  if (callback.value("type") == "recovery") emit(AuthChangeEvent::passwordRecovery, session);
+  co_return session;
+}
+
+Task<void> AuthClient::signOut(SignOutScope scope) {
+  auto self = shared_from_this();
+  return actor_.run([self, scope]() { return self->signOutBody(scope); });
+}
+
+Task<void> AuthClient::signOutBody(SignOutScope scope) {
+  if (!currentSession()) co_return;
+  // A valid token, so that the server ends the sessions; an expired one it would refuse.
+  std::optional<AuthSession> valid;
+  try {
+    auto pending = sessionBody();
+    valid = co_await std::move(pending);
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+    valid = currentSession();
+  }
+  if (!valid) co_return;
+  if (scope != SignOutScope::others) store(std::nullopt, AuthChangeEvent::signedOut);
+  auto logout = request("POST", "logout");
+  logout.query.push_back({"scope", std::string(rawValue(scope))});
+  logout.bearerToken = valid->accessToken;
+  try {
+    auto pending = send(std::move(logout));
+    co_await std::move(pending);
+  } catch (const BackendError& error) {
+    if (error.status() != 401 && error.status() != 403 && error.status() != 404) throw;
+  }
+}
+
+AsyncStream<AuthStateChange> AuthClient::authStateChanges() {
+  auto [stream, continuation] = AsyncStream<AuthStateChange>::make();
+  auto initial = currentSession();
+  if (initial && !options_.emitLocalSessionAsInitialSession && initial->expiresWithin(0, now())) initial.reset();
+  continuation.yield({AuthChangeEvent::initialSession, std::move(initial)});
+  std::lock_guard lock(mutex_);
+  listeners_.push_back(std::move(continuation));
+  return std::move(stream);
+}
+
+}  // namespace platform::backend

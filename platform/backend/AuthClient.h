@@ -1,0 +1,151 @@
+#pragma once
+
+// The auth client of the backend client ("/auth/v1"): e-mail one-time codes and magic links,
+// verification by code kind, sign-in from a callback URL of the implicit flow, the current
+// session refreshed when it is about to expire, the stored session without network access, a
+// stream of auth events, and sign-out by scope.
+//
+// `install` makes it the backend client's auth client and its access-token source: while a
+// session is stored, every table, storage and function request carries the user's access token
+// (refreshed first when needed); a refresh that fails fails the request, it never falls back to
+// the key. With no session stored, requests carry the key.
+//
+// State (the session, the refresh in flight) is kept on the client's own strand; every member
+// may be called from any thread. Tokens, codes and sessions are never printed and never appear
+// in an error's text.
+
+#include "platform/backend/AuthTypes.h"
+#include "platform/backend/BackendRequest.h"
+#include "platform/concurrency/Actor.h"
+#include "platform/concurrency/AsyncStream.h"
+#include "platform/concurrency/Task.h"
+#include "platform/foundation/Clock.h"
+#include "platform/keychain/SessionFile.h"
+
+#include <boost/asio/steady_timer.hpp>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::http {
+struct HttpResponse;
+}
+
+namespace platform::backend {
+
+class BackendClient;
+
+// The flows of sign-in by URL; this client speaks the implicit one (tokens in the callback
+// URL), not the code exchange.
+enum class AuthFlowType { implicit };
+
+struct AuthClientOptions {
+  // Where the session is kept; by default the file named after the project's host in
+  // SessionFile::defaultFolder().
+  std::shared_ptr<keychain::SessionFile> storage;
+  AuthFlowType flowType = AuthFlowType::implicit;
+  // Refresh the access token on use when it is about to expire.
+  bool autoRefreshToken = true;
+  // Whether the first event of a stream carries the stored session as stored, or only a session
+  // that is still valid.
+  bool emitLocalSessionAsInitialSession = false;
+  // Now, for the expiry of tokens; the system clock by default.
+  std::shared_ptr<const Clock> clock;
+};
+
+class AuthClient : public std::enable_shared_from_this<AuthClient> {
+ public:
+  // A token this close to its expiry (seconds) is refreshed before use.
+  static constexpr double expiryMargin = 30;
+
+  // Creates the client for `backend` and installs it as the backend's auth client and access-
+  // token source. The backend client holds it; it holds the backend client weakly.
+  static std::shared_ptr<AuthClient> install(const std::shared_ptr<BackendClient>& backend, AuthClientOptions options = {});
+  // Ends every event stream.
+  ~AuthClient();
+  AuthClient(const AuthClient&) = delete;
+  AuthClient& operator=(const AuthClient&) = delete;
+
+  // A valid session: the stored one, refreshed through the backend when it is about to expire;
+  // one refresh runs at a time and every caller waiting meanwhile gets its result. Throws
+  // AuthError::sessionMissing when nobody is signed in, and the refresh's error (BackendError,
+  // HttpError) when it fails; a refresh token the server rejects also signs the user out here.
+  Task<AuthSession> session();
+
+  // The stored session as stored, without network access or refresh; nothing when none is.
+  std::optional<AuthSession> currentSession() const;
+
+  // Asks the backend to e-mail a one-time code or magic link; `redirectTo` is where the link
+  // leads. Throws the server's BackendError (e.g. a rate limit) or HttpError.
+  Task<void> signInWithOTP(std::string email, std::optional<std::string> redirectTo = std::nullopt,
+                           bool shouldCreateUser = true, std::optional<std::string> captchaToken = std::nullopt);
+
+  // Verifies an e-mailed code of kind `type`. With a session in the answer the user is signed
+  // in (stored, signedIn sent). A wrong or expired code, or one of another kind, throws the
+  // server's BackendError ("otp_expired").
+  Task<AuthResponse> verifyOTP(std::string email, std::string token, EmailOTPType type,
+                               std::optional<std::string> redirectTo = std::nullopt,
+                               std::optional<std::string> captchaToken = std::nullopt);
+
+  // Signs in from a callback URL whose fragment (or query) carries the tokens: the user is read
+  // from the backend with the new access token, then the session is stored and signedIn sent.
+  // Throws AuthError::callbackError for a URL with an error (its description) or without the
+  // tokens, and the backend's errors.
+  Task<AuthSession> sessionFromURL(std::string url);
+
+  // Ends sessions on the server by `scope`; for global and local the stored session is removed
+  // (and signedOut sent) first, so the device is signed out even when the server cannot be
+  // reached. Nothing is sent when nobody is signed in. The server's "already gone" answers
+  // (401, 403, 404) are no failure.
+  Task<void> signOut(SignOutScope scope = SignOutScope::global);
+
+  // A new stream of auth events: first initialSession with the session that is valid now (or
+  // nothing), then one change per event, in order. It ends when the client is destroyed or the
+  // consumer stops.
+  AsyncStream<AuthStateChange> authStateChanges();
+
+  // The bearer token for a request: the valid session's access token, or nothing when no session
+  // is stored. What `session()` throws passes through.
+  Task<std::optional<std::string>> accessToken();
+
+ private:
+  struct RefreshFlight {
+    explicit RefreshFlight(const Executor& executor) : done(executor, boost::asio::steady_timer::time_point::max()) {}
+    boost::asio::steady_timer done;
+    std::optional<AuthSession> session;
+    std::exception_ptr failure;
+    bool finished = false;
+  };
+
+  AuthClient(std::weak_ptr<BackendClient> backend, AuthClientOptions options);
+
+  std::shared_ptr<BackendClient> backend() const;
+  Date now() const;
+  BackendRequest request(std::string method, std::string path) const;
+  Task<http::HttpResponse> send(BackendRequest request) const;
+
+  Task<AuthSession> sessionBody();
+  Task<AuthSession> refreshBody(std::string refreshToken);
+  Task<AuthSession> requestRefresh(std::string refreshToken);
+  Task<AuthResponse> verifyBody(BackendRequest request);
+  Task<AuthSession> sessionFromURLBody(std::string url);
+  Task<void> signOutBody(SignOutScope scope);
+
+  // Keeps `session` (nothing removes it) and sends `event` to every stream.
+  void store(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event);
+  void emit(AuthChangeEvent event, const std::optional<AuthSession>& session);
+
+  const std::weak_ptr<BackendClient> backend_;
+  const AuthClientOptions options_;
+  Actor actor_;
+  std::shared_ptr<RefreshFlight> flight_;  // on actor_ only
+  mutable std::mutex mutex_;
+  std::optional<AuthSession> session_;                                // guarded by mutex_
+  std::vector<AsyncStream<AuthStateChange>::Continuation> listeners_;  // guarded by mutex_
+};
+
+}  // namespace platform::backend

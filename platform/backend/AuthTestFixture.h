@@ -1,0 +1,86 @@
+#pragma once
+
+// A loopback backend with the table and auth services, a backend client on it with its auth
+// client installed, a test clock both sides share and a session file in a temporary folder; for
+// the tests of the auth client and of what is built on it.
+
+#include "platform/backend/AuthClient.h"
+#include "platform/backend/BackendClient.h"
+#include "platform/concurrency/AsyncStream.h"
+#include "platform/foundation/Clock.h"
+#include "platform/http/HttpClient.h"
+#include "platform/keychain/SessionFile.h"
+#include "testing/LoopbackAuth.h"
+#include "testing/LoopbackBackend.h"
+#include "testing/LoopbackRest.h"
+#include "testing/RunToCompletion.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::backend::testing {
+
+inline constexpr const char* email = "learner@example.com";
+
+class AuthTestFixture : public ::testing::Test {
+ protected:
+  AuthTestFixture() {
+    auth.setNow([clock = clock] { return clock->now(); });
+    rest.setNow([clock = clock] { return clock->now(); });
+  }
+
+  template <class T>
+  T run(Task<T> task) {
+    return platform::testing::runToCompletion(std::move(task));
+  }
+
+  // Signs `email` in through a code, as the sign-in screen does.
+  AuthSession signIn() {
+    run(client->signInWithOTP(email));
+    const auto code = auth.codeSentTo(email);
+    const auto kind = auth.codeKindSentTo(email) == "magiclink" ? EmailOTPType::magiclink : EmailOTPType::signup;
+    return *run(client->verifyOTP(email, code.value_or(""), kind)).session;
+  }
+
+  // The requests that reached the table service, with the bearer token each carried.
+  std::vector<std::string> tableBearers() const {
+    std::vector<std::string> bearers;
+    for (const auto& request : server.requests()) {
+      if (request.path.starts_with("/rest/v1")) bearers.push_back(request.header("Authorization").value_or(""));
+    }
+    return bearers;
+  }
+
+  std::size_t requestsTo(std::string_view path) const {
+    std::size_t count = 0;
+    for (const auto& request : server.requests()) count += request.path == path ? 1 : 0;
+    return count;
+  }
+
+  // Everything the stream holds now, up to its end or `count` events.
+  std::vector<AuthStateChange> take(AsyncStream<AuthStateChange>& stream, std::size_t count) {
+    std::vector<AuthStateChange> changes;
+    while (changes.size() < count) {
+      auto next = run(stream.next());
+      if (!next) break;
+      changes.push_back(std::move(*next));
+    }
+    return changes;
+  }
+
+  std::shared_ptr<SettableClock> clock = std::make_shared<SettableClock>(Date::fromUnixTime(1'780'000'000));
+  platform::testing::LoopbackBackend server;
+  platform::testing::LoopbackRest rest{server};
+  platform::testing::LoopbackAuth auth{server};
+  platform::testing::TemporaryDirectory folder;
+  std::shared_ptr<keychain::SessionFile> storage = std::make_shared<keychain::SessionFile>(folder.path() / "keychain", "sb-test-auth-token");
+  std::shared_ptr<BackendClient> backend =
+      BackendClient::create(server.url(), std::string(platform::testing::LoopbackBackend::publishableKey), http::HttpClient::create());
+  std::shared_ptr<AuthClient> client = AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
+};
+
+}  // namespace platform::backend::testing

@@ -1,0 +1,102 @@
+#include "platform/keychain/SessionFile.h"
+
+#include "platform/foundation/Directories.h"
+#include "platform/foundation/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <system_error>
+
+namespace platform::keychain {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A session is a few kilobytes; anything much larger was not written by us.
+constexpr off_t maxSessionBytes = 64 * 1024;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void fail(std::string_view operation, const fs::path& path, int error) {
+  throw FileError(std::string(operation) + " " + path.string() + ": " + std::generic_category().message(error),
+                  std::error_code(error, std::generic_category()));
+}
+
+// Whether `path` (not followed when a link) is owned by this process's user.
+bool isOwnedByUs(const struct stat& info) { return info.st_uid == ::geteuid(); }
+
+void prepareFolder(const fs::path& folder) {
+  createDirectories(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail("cannot create", folder, errno);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) fail("cannot read", folder, errno);
+  if (!S_ISDIR(info.st_mode) || !isOwnedByUs(info)) fail("refusing to use", folder, EACCES);
+  if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) fail("cannot set the mode of", folder, errno);
+}
+
+}  // namespace
+
+SessionFile::SessionFile(fs::path folder, std::string key) : folder_(std::move(folder)) {
+  if (key.empty() || key.front() == '.' || key.find('/') != std::string::npos) {
+    throw std::invalid_argument("a session key must be a plain file name");
+  }
+  path_ = folder_ / (key + ".json");
+}
+
+fs::path SessionFile::defaultFolder() { return dataDirectory() / "vorn" / "keychain"; }
+
+std::optional<std::string> SessionFile::load() const {
+  std::lock_guard lock(mutex_);
+  Descriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (file.get() < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || !isOwnedByUs(info) || info.st_size > maxSessionBytes) {
+    return std::nullopt;
+  }
+  std::string text(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const auto count = ::read(file.get(), text.data() + done, text.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    done += static_cast<std::size_t>(count);
+  }
+  text.resize(done);
+  return text;
+}
+
+void SessionFile::save(std::string_view text) const {
+  std::lock_guard lock(mutex_);
+  prepareFolder(folder_);
+  // The temporary file is created 0600 and renamed over the old name, so a link planted there is
+  // replaced, never written through.
+  writeFileAtomically(path_, text, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+void SessionFile::remove() const {
+  std::lock_guard lock(mutex_);
+  struct stat info {};
+  if (::lstat(path_.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    fail("cannot read", path_, errno);
+  }
+  if (!S_ISREG(info.st_mode) || !isOwnedByUs(info)) return;
+  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) fail("cannot remove", path_, errno);
+}
+
+}  // namespace platform::keychain

@@ -1,0 +1,50 @@
+#pragma once
+
+// Where the signed-in session is kept between runs: one file readable only by its owner (0600)
+// inside a folder only its owner can enter (0700), under the user's data folder. The file's
+// text is never printed; errors name the path and the system's reason, never the content.
+//
+// A file that is not ours (another owner, not a regular file, a link, too large) is treated as
+// no session and left in place for the user to look at; it is never deleted or overwritten
+// through a link. Every member may run on any thread; calls on one file are serialised.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::keychain {
+
+class SessionFile {
+ public:
+  // The file `<folder>/<key>.json`; `key` names the stored item (one per backend project) and
+  // must be a plain file name. Throws std::invalid_argument for an empty key or one holding a
+  // slash or starting with a dot.
+  SessionFile(std::filesystem::path folder, std::string key);
+
+  // The folder the kit keeps sessions in: "<data folder>/vorn/keychain".
+  static std::filesystem::path defaultFolder();
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+
+  // The stored text, or nothing when no file is there or it is not one we can trust (see
+  // above). Never throws.
+  std::optional<std::string> load() const;
+
+  // Replaces the stored text atomically (a reader sees the old text or the new, whole), creating
+  // the folder with mode 0700 when it is missing and tightening it to 0700 when it is ours.
+  // Throws platform::FileError on failure.
+  void save(std::string_view text) const;
+
+  // Removes the stored file when it is ours; nothing there is no failure. Throws
+  // platform::FileError when a file of ours cannot be removed.
+  void remove() const;
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path path_;
+  mutable std::mutex mutex_;
+};
+
+}  // namespace platform::keychain

@@ -1,0 +1,93 @@
+#include "platform/keychain/SessionFile.h"
+
+#include "testing/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace platform::keychain {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+class SessionFileTest : public ::testing::Test {
+ protected:
+  platform::testing::TemporaryDirectory temporary;
+  fs::path folder = temporary.path() / "data" / "keychain";
+  SessionFile file{folder, "sb-project-auth-token"};
+};
+
+TEST_F(SessionFileTest, KeepsTheTextOwnerOnlyAndReplacesItWhole) {
+  EXPECT_EQ(file.load(), std::nullopt);
+  file.save(R"({"first":1})");
+  file.save(R"({"second":2})");
+  EXPECT_EQ(file.load(), R"({"second":2})");
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(file.path()), 0600u);
+  // Nothing but the file itself: no temporary left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  file.remove();
+  EXPECT_EQ(file.load(), std::nullopt);
+  file.remove();  // nothing there is no failure
+}
+
+TEST_F(SessionFileTest, TightensAnExistingFolderOfOurs) {
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::all);
+  file.save("{}");
+  EXPECT_EQ(modeOf(folder), 0700u);
+}
+
+TEST_F(SessionFileTest, AFileThatIsNotOursIsNoSessionAndStays) {
+  file.save("{}");
+  const fs::path elsewhere = temporary.path() / "elsewhere.json";
+  std::ofstream(elsewhere) << "secret of another file";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const std::vector<Case> cases = {
+      {"a link", [&] { fs::remove(file.path()); fs::create_symlink(elsewhere, file.path()); }},
+      {"a folder", [&] { fs::remove(file.path()); fs::create_directory(file.path()); }},
+      {"another owner",
+       [&] {
+         fs::remove(file.path());
+         std::ofstream(file.path()) << "{}";
+         if (::chown(file.path().c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0) GTEST_SKIP() << "cannot chown";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file.path());
+    c.plant();
+    EXPECT_EQ(file.load(), std::nullopt);
+    file.remove();
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file.path())));
+  }
+  // Saving replaces a planted link instead of writing through it.
+  fs::remove_all(file.path());
+  fs::create_symlink(elsewhere, file.path());
+  file.save("{}");
+  EXPECT_EQ(file.load(), "{}");
+  std::ifstream in(elsewhere);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "secret of another file");
+}
+
+TEST(SessionFileKeyTest, RefusesKeysThatAreNoPlainFileName) {
+  for (const char* key : {"", ".hidden", "a/b", "../up"}) {
+    EXPECT_THROW(SessionFile("/tmp", key), std::invalid_argument) << key;
+  }
+}
+
+}  // namespace
+}  // namespace platform::keychain

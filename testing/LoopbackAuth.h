@@ -1,0 +1,66 @@
+#pragma once
+
+// The loopback backend's auth service, "/auth/v1", with users and sessions in memory:
+// - POST /otp {"email","create_user"}: "e-mails" an 8-digit code (read it with `codeSentTo`) of
+//   kind "signup" for a new or unconfirmed user and "magiclink" for a confirmed one; 422
+//   otp_disabled for an unknown user without create_user;
+// - POST /verify {"email","token","type"}: a session for the right code of the right kind within
+//   its lifetime (the code is then used up), else 403 otp_expired;
+// - POST /token?grant_type=refresh_token {"refresh_token"}: a new session; the old refresh token
+//   is used up (400 refresh_token_already_used), an unknown one 400 refresh_token_not_found;
+// - GET /user: the user of a valid bearer token, else 401 bad_jwt;
+// - POST /logout?scope=global|local|others: ends sessions, 204.
+// Access tokens expire on the service's clock. Once mounted, every other service of the backend
+// refuses a bearer token that is neither the key nor a live access token with PostgREST's 401
+// "JWT expired" answer (PGRST303), as the real gateway does.
+
+#include "testing/LoopbackBackend.h"
+
+#include "platform/foundation/Date.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform::testing {
+
+class LoopbackAuth {
+ public:
+  explicit LoopbackAuth(LoopbackBackend& backend);
+
+  // The time tokens and codes expire by (the wall clock unless set).
+  void setNow(std::function<Date()> now);
+  // Lifetimes in seconds: of access tokens (3600 unless set) and of codes (3600).
+  void setTokenLifetime(double seconds);
+  void setCodeLifetime(double seconds);
+  // The answer of /verify carries only the user, without a session (as a pending e-mail change
+  // does on the real server).
+  void setVerifyAnswersUserOnly(bool userOnly);
+
+  // The last code e-mailed to `email` that is still unused, and its kind.
+  std::optional<std::string> codeSentTo(const std::string& email) const;
+  std::optional<std::string> codeKindSentTo(const std::string& email) const;
+  // The user id of `email` (lower-case text), when the service knows the address.
+  std::optional<std::string> userId(const std::string& email) const;
+
+  // A confirmed user's new session, as a verification would issue it; for callback URLs.
+  struct IssuedSession {
+    std::string accessToken;
+    std::string refreshToken;
+    std::int64_t expiresIn = 0;
+    std::int64_t expiresAt = 0;  // seconds since 1970
+    std::string userId;
+  };
+  IssuedSession issueSession(const std::string& email);
+
+  // Sessions not ended yet (by sign-out or a used-up refresh chain).
+  std::size_t liveSessionCount() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace platform::testing
