@@ -24,7 +24,8 @@ using namespace std::chrono_literals;
 
 const platform::Uuid kWordC = uuid("C0C1C2C3-D4D5-4E6E-8F7F-A8A9AAABACAD");
 
-bool isWrite(const LoopbackRequest& r) { return r.method != "GET"; }
+bool isTableRequest(const LoopbackRequest& r) { return r.path.starts_with("/rest/v1/"); }
+bool isTableWrite(const LoopbackRequest& r) { return r.method != "GET" && isTableRequest(r); }
 int countOf(const std::vector<LoopbackRequest>& requests, const std::string& method, const std::string& table) {
   int n = 0;
   for (const auto& r : requests) n += r.method == method && r.path == "/rest/v1/" + table;
@@ -34,8 +35,8 @@ int countOf(const std::vector<LoopbackRequest>& requests, const std::string& met
 class OfflineReviewDataSourceTest : public ::testing::Test, protected OfflineFixture {
  protected:
   void seedBackend() {
-    rest.seed("words", "[" + wordRow(kWordA) + "," + wordRow(kWordB) + "]");
-    rest.seed("word_progress", "[" + progressRow(kWordA) + "," + progressRow(kWordB, kAnswered + 3600) + "]");
+    rest.seed("words", "[" + wordRow(user, kWordA) + "," + wordRow(user, kWordB) + "]");
+    rest.seed("word_progress", "[" + progressRow(user, kWordA) + "," + progressRow(user, kWordB, kAnswered + 3600) + "]");
   }
 };
 
@@ -46,7 +47,7 @@ TEST_F(OfflineReviewDataSourceTest, WithoutSnapshotReadsGoToTheBackendAndPassIts
   EXPECT_EQ(run(source->loadSettings()), std::nullopt);
   EXPECT_EQ(server.requestCount(), 2u);
 
-  server.failNext(LoopbackFault::errorStatus(503), -1);
+  server.failNext(LoopbackFault::errorStatus(503), -1, isTableRequest);
   const auto expectDatabaseError = [](auto task) {
     try {
       run(std::move(task));
@@ -59,9 +60,9 @@ TEST_F(OfflineReviewDataSourceTest, WithoutSnapshotReadsGoToTheBackendAndPassIts
   expectDatabaseError(source->listWords());
   expectDatabaseError(source->loadSettings());
   // Saves stay local, and nobody being signed in does not change whose data source it is.
-  run(source->saveProgress(kWordA, kUser, sampleUpdate()));
-  signInAs(*client, std::nullopt);
-  EXPECT_EQ(run(source->currentUserId()), kUser);
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
+  signOut(*client);
+  EXPECT_EQ(run(source->currentUserId()), user);
   EXPECT_EQ(run(source->pendingSyncCount()), 1);
   EXPECT_FALSE(files.loadSnapshot().has_value());
 }
@@ -92,17 +93,17 @@ TEST_F(OfflineReviewDataSourceTest, WithSnapshotReadsAnswerLocallyWithoutRequest
   EXPECT_EQ(server.requestCount(), 0u);
 
   // A save that moves A's due date past `at` takes it out at once, before any flush.
-  run(source->saveProgress(kWordA, kUser, sampleUpdate(at)));
+  run(source->saveProgress(kWordA, user, sampleUpdate(at)));
   EXPECT_EQ(run(source->dueWords(at, 10)).size(), 1u);
 }
 
 TEST_F(OfflineReviewDataSourceTest, SavesKeepTheNewestWritePerWordAndReviewsAreNotCounted) {
   auto source = makeSource();
-  run(source->saveProgress(kWordA, kUser, sampleUpdate(kAnswered)));
-  run(source->saveProgress(kWordB, kUser, sampleUpdate(kAnswered)));
-  run(source->saveProgress(kWordA, kUser, sampleUpdate(kAnswered + 10)));
-  run(source->insertReview(reviewWrite(kWordA).review, kUser));
-  run(source->insertReview(reviewWrite(kWordA).review, kUser));
+  run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered)));
+  run(source->saveProgress(kWordB, user, sampleUpdate(kAnswered)));
+  run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered + 10)));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
   EXPECT_EQ(run(source->pendingSyncCount()), 2);
   const auto queue = files.loadProgressQueue();
   ASSERT_EQ(queue.size(), 2u);
@@ -115,8 +116,8 @@ TEST_F(OfflineReviewDataSourceTest, SavesKeepTheNewestWritePerWordAndReviewsAreN
 TEST_F(OfflineReviewDataSourceTest, FailedQueueWritesArePrintedAndNeverThrown) {
   auto source = makeSource([](const std::filesystem::path&) { throw std::runtime_error("disk full"); });
   platform::DiagnosticCapture capture;
-  run(source->saveProgress(kWordA, kUser, sampleUpdate()));
-  run(source->insertReview(reviewWrite(kWordA).review, kUser));
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
   EXPECT_THAT(capture.lines(),
               ::testing::Contains("[OfflineReviewDataSource] 离线进度入队失败 wordId=" + kWordA.uuidString() +
                                   " —— 重启后将丢失。"));
@@ -128,11 +129,11 @@ TEST_F(OfflineReviewDataSourceTest, FlushSendsProgressOnlyOverOlderRowsAndReview
   seedBackend();
   auto source = makeSource();
   clock.set(kAnswered);  // the review is answered now and flushed two hours later
-  run(source->insertReview(reviewWrite(kWordA).review, kUser));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
   clock.advance(7200);
-  run(source->saveProgress(kWordA, kUser, sampleUpdate(kAnswered)));  // the row was never reviewed
-  run(source->saveProgress(kWordB, kUser, sampleUpdate(kAnswered)));  // the row is an hour newer
-  run(source->saveProgress(kWordC, kUser, sampleUpdate(kAnswered)));  // no row at all
+  run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered)));  // the row was never reviewed
+  run(source->saveProgress(kWordB, user, sampleUpdate(kAnswered)));  // the row is an hour newer
+  run(source->saveProgress(kWordC, user, sampleUpdate(kAnswered)));  // no row at all
   server.clearRequests();
   run(source->flushPending());
 
@@ -149,11 +150,11 @@ TEST_F(OfflineReviewDataSourceTest, FlushSendsProgressOnlyOverOlderRowsAndReview
 TEST_F(OfflineReviewDataSourceTest, FlushCyclesUntilOneSendsNothingAndKeepsWhatFailed) {
   seedBackend();
   auto source = makeSource();
-  run(source->saveProgress(kWordA, kUser, sampleUpdate()));
-  run(source->insertReview(reviewWrite(kWordA).review, kUser));
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
 
   // Unreachable: one cycle, everything stays.
-  server.failNext(LoopbackFault::errorStatus(503), -1);
+  server.failNext(LoopbackFault::errorStatus(503), -1, isTableRequest);
   run(source->flushPending());
   EXPECT_EQ(server.requestCount(), 2u);
   EXPECT_EQ(run(source->pendingSyncCount()), 1);
@@ -178,7 +179,7 @@ TEST_F(OfflineReviewDataSourceTest, ConfirmedEntriesAreNeverSentAgainWhenTheirRe
   auto source = makeSource([&](const std::filesystem::path& file) {
     if (failQueueWrites && file.filename() == "reviews_queue.json") throw std::runtime_error("injected");
   });
-  run(source->insertReview(reviewWrite(kWordA).review, kUser));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
   platform::DiagnosticCapture quiet;
   failQueueWrites = true;
   run(source->flushPending());
@@ -195,16 +196,21 @@ TEST_F(OfflineReviewDataSourceTest, ConfirmedEntriesAreNeverSentAgainWhenTheirRe
 TEST_F(OfflineReviewDataSourceTest, NothingIsSentOrRefreshedWhileAnotherUserIsSignedIn) {
   seedBackend();
   auto source = makeSource();
-  run(source->saveProgress(kWordA, kUser, sampleUpdate()));
-  run(source->insertReview(reviewWrite(kWordA).review, kUser));
-  for (const auto& other : {std::optional<platform::Uuid>(kWordB), std::optional<platform::Uuid>()}) {
-    signInAs(*client, other);
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  // Another user, then nobody.
+  for (const bool another : {true, false}) {
+    signOut(*client);
+    if (another) {
+      EXPECT_NE(signIn(*client, auth, "other@example.com"), user);
+    }
+    server.clearRequests();
     run(source->sync());
-    EXPECT_FALSE(std::ranges::any_of(server.requests(), isWrite));
+    EXPECT_FALSE(std::ranges::any_of(server.requests(), isTableWrite));
     EXPECT_FALSE(files.loadSnapshot().has_value());
     EXPECT_EQ(run(source->pendingSyncCount()), 1);
   }
-  signInAs(*client, kUser);
+  EXPECT_EQ(signIn(*client, auth, kEmail), user);
   run(source->sync());
   EXPECT_EQ(rest.rowCount("reviews"), 1u);
   ASSERT_TRUE(files.loadSnapshot().has_value());
@@ -242,7 +248,7 @@ TEST_F(OfflineReviewDataSourceTest, SyncCallsDuringASyncCoalesceIntoOneMorePass)
 TEST_F(OfflineReviewDataSourceTest, AClearDuringASyncIsNotUndoneByIt) {
   seedBackend();
   auto source = makeSource();
-  run(source->saveProgress(kWordA, kUser, sampleUpdate()));
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
   server.failNext(LoopbackFault::delayed(150ms), 1, [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; });
   std::atomic<bool> done{false};
   platform::spawnOnMain([](auto source, std::atomic<bool>& done) -> platform::Task<void> {
@@ -257,14 +263,14 @@ TEST_F(OfflineReviewDataSourceTest, AClearDuringASyncIsNotUndoneByIt) {
   ASSERT_TRUE(platform::testing::runUntil([&] { return done.load(); }));
   EXPECT_FALSE(files.loadSnapshot().has_value());
   EXPECT_EQ(countOf(server.requests(), "GET", "words"), 1);
-  EXPECT_TRUE(std::filesystem::is_empty(base / "offline_review" / kUser.lowercaseString()));
+  EXPECT_TRUE(std::filesystem::is_empty(base / "offline_review" / user.lowercaseString()));
 }
 
 TEST_F(OfflineReviewDataSourceTest, ConcurrentFlushesEachRunOneOfTheirOwnInTurn) {
   seedBackend();
   auto source = makeSource();
-  run(source->insertReview(reviewWrite(kWordA).review, kUser));
-  server.failNext(LoopbackFault::delayed(100ms), 1);
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  server.failNext(LoopbackFault::delayed(100ms), 1, isTableRequest);
   std::atomic<int> finished{0};
   const auto flushAndQueue = [](auto source, std::atomic<int>& finished) -> platform::Task<void> {
     co_await source->flushPending();
@@ -273,7 +279,7 @@ TEST_F(OfflineReviewDataSourceTest, ConcurrentFlushesEachRunOneOfTheirOwnInTurn)
   platform::spawnOnMain(flushAndQueue(source, finished));
   ASSERT_TRUE(platform::testing::runUntil([&] { return server.requestCount() >= 1; }));
   // Queued while the first flush waits on its request: the second flush must send it.
-  run(source->insertReview(reviewWrite(kWordB).review, kUser));
+  run(source->insertReview(reviewWrite(kWordB).review, user));
   platform::spawnOnMain(flushAndQueue(source, finished));
   ASSERT_TRUE(platform::testing::runUntil([&] { return finished == 2; }));
   EXPECT_EQ(rest.rowCount("reviews"), 2u);
