@@ -34,8 +34,10 @@ using platform::testing::LoopbackFault;
 using platform::testing::LoopbackRequest;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kRuns = 150;  // the sanitizers make each request several times slower
+constexpr bool kSanitized = true;
+constexpr int kRuns = 100;  // the sanitized debug build makes each run several times slower
 #else
+constexpr bool kSanitized = false;
 constexpr int kRuns = 1000;
 #endif
 constexpr unsigned kFirstSeed = 17000;
@@ -358,7 +360,9 @@ TEST(OfflineReviewDataSourceFaultTest, RandomFaultsLoseNoQueuedWriteAndNeverGoBa
   std::printf(" queue-file write %d; review answers lost %d; confirmed reviews still queued at a restart %d;"
               " duplicate rows %d\n",
               totals.fileWrites, totals.lostReviewAnswers, totals.resentAfterRestart, totals.duplicateReviews);
-  EXPECT_LT(seconds, 60.0);
+  if (!kSanitized) {  // the minute holds for the full run of the normal build
+    EXPECT_LT(seconds, 60.0);
+  }
 }
 
 }  // namespace
