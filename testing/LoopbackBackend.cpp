@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace platform::testing {
 namespace {
@@ -43,13 +46,24 @@ std::string decodeComponent(std::string_view text) {
 }
 
 // Shuts the server side of the connection from `remotePort` (every connection when 0):
-// cpp-httplib does not hand its sockets to handlers, so they are found among the process's
-// descriptors.
+// cpp-httplib does not hand its sockets to handlers, so they are found among the process's open
+// descriptors (listed in /proc/self/fd, which is far quicker than probing every possible one).
 void closeConnectionFrom(int localPort, int remotePort) {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  const int highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
-  for (int fd = 0; fd < highest; ++fd) {
+  std::vector<int> descriptors;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string name = entry.path().filename().string();
+    int fd = 0;
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec == std::errc{}) descriptors.push_back(fd);
+  }
+  if (error) {  // no /proc: probe them all
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const int highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
+    descriptors.clear();
+    for (int fd = 0; fd < highest; ++fd) descriptors.push_back(fd);
+  }
+  for (const int fd : descriptors) {
     sockaddr_in local{};
     sockaddr_in peer{};
     socklen_t localLength = sizeof local;

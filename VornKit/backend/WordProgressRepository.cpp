@@ -6,6 +6,8 @@
 #include "platform/backend/TableQuery.h"
 #include "platform/foundation/Diagnostics.h"
 
+#include <functional>
+
 namespace vorn {
 namespace {
 
@@ -65,21 +67,44 @@ Task<void> upsertOf(Client supabase, platform::Uuid wordId, platform::Uuid userI
   co_await query.executeDiscardingBody();
 }
 
-Task<bool> updateOf(Client supabase, platform::Uuid wordId, WordProgressUpdate update) {
-  const auto query = supabase->from(table)
-                         .update(update, Returning::representation)
-                         .eq("word_id", wordId.lowercaseString())
-                         .select("*");
+// `condition` narrows the rows written (a filter on "last_reviewed_at"), so that a write arriving
+// late cannot land on a row written since it was read.
+Task<bool> updateOf(Client supabase, platform::Uuid wordId, WordProgressUpdate update,
+                    std::function<void(platform::backend::TableQuery&)> condition = {}) {
+  auto query = supabase->from(table).update(update, Returning::representation).eq("word_id", wordId.lowercaseString());
+  if (condition) condition(query);
+  query.select("*");
   const auto rows = co_await query.execute<std::vector<WordProgress>>();
   co_return !rows.empty();
 }
 
-// A read, then a write when the stored row is older; each throws databaseError on its own.
+Task<bool> updateIfOlderThanUpdate(Client supabase, platform::Uuid wordId, WordProgressUpdate update) {
+  const std::string reviewedAt = isoTimestampFormatter().string(update.lastReviewedAt);
+  auto writing = databaseCall(updateOf(supabase, wordId, update, [reviewedAt](platform::backend::TableQuery& query) {
+    query.lt("last_reviewed_at", reviewedAt);
+  }));
+  co_return co_await std::move(writing);
+}
+
+// A read, then a write that applies only while the row is as it was read: older than the update,
+// or never reviewed. A write of an older update that is still under way (its answer lost, say)
+// may land between the two, so the write is conditional rather than trusting the read; when a
+// never-reviewed row was reviewed meanwhile, one more write applies while that review is older.
+// Each request throws databaseError on its own.
 Task<bool> updateIfNewerOf(Client supabase, platform::Uuid wordId, WordProgressUpdate update) {
   auto reading = databaseCall(getOf(supabase, wordId));
   const auto stored = co_await std::move(reading);
-  if (stored && stored->lastReviewedAt && *stored->lastReviewedAt >= update.lastReviewedAt) co_return false;
-  auto writing = databaseCall(updateOf(supabase, wordId, update));
+  if (stored && stored->lastReviewedAt) {
+    if (*stored->lastReviewedAt >= update.lastReviewedAt) co_return false;
+    auto writing = updateIfOlderThanUpdate(supabase, wordId, update);
+    co_return co_await std::move(writing);
+  }
+  auto writingFirst = databaseCall(updateOf(supabase, wordId, update, [](platform::backend::TableQuery& query) {
+    query.is("last_reviewed_at", "null");
+  }));
+  const bool written = co_await std::move(writingFirst);
+  if (written || !stored) co_return written;
+  auto writing = updateIfOlderThanUpdate(supabase, wordId, update);
   co_return co_await std::move(writing);
 }
 

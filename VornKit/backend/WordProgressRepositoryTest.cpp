@@ -58,7 +58,8 @@ TEST_F(WordProgressRepositoryTest, EachOperationSendsItsRequest) {
              R"("stability":0.25,"difficulty":0.25,"fsrs_state":2,"lapses":0})"}}},
       {"updateIfNewer", [&] { run(repository.updateIfNewer(wordId(0), userId, updateAt(reviewed))); },
        {{"GET", "/rest/v1/word_progress", "select=*&word_id=eq." + id0 + "&limit=1", "", json, ""},
-        {"PATCH", "/rest/v1/word_progress", "word_id=eq." + id0 + "&select=*", "return=representation", json,
+        {"PATCH", "/rest/v1/word_progress", "word_id=eq." + id0 + "&last_reviewed_at=lt.2024-05-01T00:00:00.500Z&select=*",
+         "return=representation", json,
          "{" + fields + R"("fsrs_state":2,"lapses":0})"}}},
   };
   for (const auto& c : cases) {
@@ -142,6 +143,42 @@ TEST_F(WordProgressRepositoryTest, UpdateIfNewerWritesOnlyOverAnOlderRowAndNever
   server.clearRequests();
   expectDatabaseError<platform::backend::BackendError>(repository.updateIfNewer(wordId(2), userId, updateAt(may1 + 99)));
   EXPECT_EQ(server.requestCount(), 1u);
+}
+
+// The row may change between the read and the write (an older update whose answer was lost lands
+// late): the read's answer is replaced by a stale one, and the write must still go only over a row
+// older than the update.
+TEST_F(WordProgressRepositoryTest, UpdateIfNewerNeverWritesOverARowReviewedSinceItsRead) {
+  struct Case {
+    std::string name;
+    std::optional<Date> read, stored;
+    bool written;
+    std::size_t requests;
+  };
+  const std::vector<Case> cases = {
+      {"read older, newer since", may1 - 10, may1 + 10, false, 2},
+      {"read older, still older", may1 - 10, may1 - 5, true, 2},
+      {"read never reviewed, newer since", std::nullopt, may1 + 10, false, 3},
+      {"read never reviewed, older since", std::nullopt, may1 - 10, true, 3},
+      {"read never reviewed, still so", std::nullopt, std::nullopt, true, 2},
+  };
+  seedWords(static_cast<int>(cases.size()));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const int word = static_cast<int>(i);
+    seedProgress(word, may1, c.stored);
+    std::string staleRow = R"([{"word_id":")" + wordId(word).lowercaseString() + R"(","user_id":")" + userId.lowercaseString() +
+                           R"(","ease_factor":2.5,"interval_days":0,"repetitions":0,"due_at":"2024-05-01T00:00:00Z",)"
+                           R"("total_reviews":0,"correct_reviews":0,"created_at":"2024-05-01T00:00:00Z",)"
+                           R"("updated_at":"2024-05-01T00:00:00Z")";
+    if (c.read) staleRow += R"(,"last_reviewed_at":")" + platform::iso8601String(*c.read) + "\"";
+    server.failNext(LoopbackFault::errorStatus(200, staleRow + "}]"));
+    server.clearRequests();
+    EXPECT_EQ(run(repository.updateIfNewer(wordId(word), userId, updateAt(may1))), c.written);
+    EXPECT_EQ(server.requestCount(), c.requests);
+    EXPECT_EQ(run(repository.get(wordId(word)))->lastReviewedAt, c.written ? std::optional(may1) : c.stored);
+  }
 }
 
 TEST_F(WordProgressRepositoryTest, EveryFailureIsADatabaseErrorCarryingTheClientsError) {

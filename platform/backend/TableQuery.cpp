@@ -58,6 +58,11 @@ TableQuery& TableQuery::lt(std::string_view column, std::string_view value) {
   return *this;
 }
 
+TableQuery& TableQuery::is(std::string_view column, std::string_view value) {
+  query_.push_back({std::string(column), "is." + std::string(value)});
+  return *this;
+}
+
 TableQuery& TableQuery::order(std::string_view column, OrderOptions options) {
   std::string term = std::string(column) + (options.ascending ? ".asc" : ".desc") +
                      (options.nullsFirst ? ".nullsfirst" : ".nullslast");

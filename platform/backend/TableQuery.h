@@ -69,10 +69,11 @@ class TableQuery {
   }
   TableQuery& delete_(Returning returning = Returning::representation);
 
-  // Filters: `column=eq.<value>`, `column=lt.<value>`; the column may name an embedded
-  // resource's ("words.status").
+  // Filters: `column=eq.<value>`, `column=lt.<value>`, `column=is.<value>` (`value` one of
+  // "null", "true", "false"); the column may name an embedded resource's ("words.status").
   TableQuery& eq(std::string_view column, std::string_view value);
   TableQuery& lt(std::string_view column, std::string_view value);
+  TableQuery& is(std::string_view column, std::string_view value);
 
   // `order=<column>.asc|desc.nullsfirst|nullslast`; a second call adds a further sort key.
   TableQuery& order(std::string_view column, OrderOptions options = {});

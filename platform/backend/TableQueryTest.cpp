@@ -74,8 +74,8 @@ TEST_F(TableQueryTest, EachOperationSendsExactlyItsRequest) {
        "POST", "on_conflict=id", "resolution=merge-duplicates,return=representation", "application/json", R"({"user_id":")" + std::string(userId) + R"(","kind":"custom","metric":"words","target":10,"name":"Ten"})"},
       {"upsert ignoring", client->from("milestones").upsert(std::vector<Milestone>{}, "user_id, text", true).select("*"),
        "POST", "on_conflict=user_id%2Ctext&select=%2A", "resolution=ignore-duplicates,return=representation", "application/json", "[]"},
-      {"update", client->from("milestones").update(milestone).eq("id", userId),
-       "PATCH", "id=eq.0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71", "return=representation", "application/json", R"({"user_id":")" + std::string(userId) + R"(","kind":"custom","metric":"words","target":10,"name":"Ten"})"},
+      {"update", client->from("milestones").update(milestone).eq("id", userId).is("name", "null"),
+       "PATCH", "id=eq.0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71&name=is.null", "return=representation", "application/json", R"({"user_id":")" + std::string(userId) + R"(","kind":"custom","metric":"words","target":10,"name":"Ten"})"},
       {"delete", client->from("milestones").delete_().eq("id", userId),
        "DELETE", "id=eq.0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71", "return=representation", "application/json", ""},
   };

@@ -1,0 +1,293 @@
+#include "VornKit/offline/OfflineReviewDataSource.h"
+
+#include "platform/concurrency/Cancellation.h"
+#include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Diagnostics.h"
+
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <tuple>
+#include <unordered_set>
+
+namespace vorn {
+namespace {
+
+using platform::Task;
+using platform::Uuid;
+
+constexpr std::int64_t maxListedRows = 5000;
+// A removal whose write failed is tried again at once this many times in all before the entries
+// wait for the next cycle: a restart in between would send them once more.
+constexpr int removalAttempts = 3;
+
+std::vector<WordProgress> dueFromSnapshot(const ReviewSnapshot& snapshot, platform::Date at, std::int64_t limit) {
+  std::set<Uuid> ready;
+  for (const Word& word : snapshot.words) {
+    if (word.status == WordStatus::ready) ready.insert(word.id);
+  }
+  std::vector<WordProgress> due;
+  for (const WordProgress& row : snapshot.progress) {
+    if (row.dueAt < at && ready.contains(row.wordId)) due.push_back(row);
+  }
+  std::stable_sort(due.begin(), due.end(), [](const WordProgress& a, const WordProgress& b) { return a.dueAt < b.dueAt; });
+  due.resize(std::min<std::size_t>(due.size(), static_cast<std::size_t>(std::max<std::int64_t>(limit, 0))));
+  return due;
+}
+
+template <class Entry>
+std::set<Uuid> idsIn(const std::vector<Entry>& queue, const std::set<Uuid>& wanted) {
+  std::set<Uuid> found;
+  for (const Entry& entry : queue) {
+    if (wanted.contains(entry.id)) found.insert(entry.id);
+  }
+  return found;
+}
+
+// Keeps in `confirmed` only ids still queued, and gives the queued entries not yet confirmed.
+template <class Entry>
+std::vector<Entry> unconfirmed(const std::vector<Entry>& queue, std::set<Uuid>& confirmed) {
+  confirmed = idsIn(queue, confirmed);
+  std::vector<Entry> rest;
+  for (const Entry& entry : queue) {
+    if (!confirmed.contains(entry.id)) rest.push_back(entry);
+  }
+  return rest;
+}
+
+// Removes `confirmed` from the queue through `remove`, reading the queue back through `load` to
+// see that it took; what is still queued stays in `confirmed`.
+template <class Remove, class Load>
+void removeConfirmed(std::set<Uuid>& confirmed, Remove remove, Load load) {
+  for (int attempt = 0; attempt < removalAttempts && !confirmed.empty(); ++attempt) {
+    remove(confirmed);
+    confirmed = idsIn(load(), confirmed);
+  }
+}
+
+// Awaits `task` and gives whether it returned; any failure (cancellation included) is dropped.
+template <class T>
+Task<bool> succeeded(Task<T> task) {
+  try {
+    co_await std::move(task);
+    co_return true;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+// The flush that `runFlush` starts: it holds the flush gate's turn until it ends.
+Task<void> runHoldingTurn(std::shared_ptr<OfflineReviewDataSource> self, platform::SerialGate::Turn turn,
+                          Task<void> flush) {
+  (void)self;
+  (void)turn;
+  co_await std::move(flush);
+}
+
+}  // namespace
+
+std::shared_ptr<OfflineReviewDataSource> OfflineReviewDataSource::create(
+    std::shared_ptr<VornSupabaseClient> client, Uuid userId, std::optional<std::filesystem::path> baseDirectory,
+    ReviewSnapshotStore::BeforeReplaceHook beforeReplace, const platform::Clock& clock) {
+  return std::shared_ptr<OfflineReviewDataSource>(new OfflineReviewDataSource(
+      std::move(client), userId, std::move(baseDirectory), std::move(beforeReplace), clock));
+}
+
+OfflineReviewDataSource::OfflineReviewDataSource(std::shared_ptr<VornSupabaseClient> client, Uuid userId,
+                                                 std::optional<std::filesystem::path> baseDirectory,
+                                                 ReviewSnapshotStore::BeforeReplaceHook beforeReplace,
+                                                 const platform::Clock& clock)
+    : client_(std::move(client)),
+      userId_(userId),
+      clock_(clock),
+      store_(userId, std::move(baseDirectory), std::move(beforeReplace)) {}
+
+Task<std::vector<WordProgress>> OfflineReviewDataSource::dueWords(platform::Date at, std::int64_t limit) {
+  return actor_.run([self = shared_from_this(), at, limit]() -> Task<std::vector<WordProgress>> {
+    const auto snapshot = self->store_.loadSnapshot();
+    if (snapshot) co_return dueFromSnapshot(*snapshot, at, limit);
+    auto reading = self->client_->progress.dueWords(at, limit);
+    co_return co_await std::move(reading);
+  });
+}
+
+Task<std::vector<Word>> OfflineReviewDataSource::listWords() {
+  return actor_.run([self = shared_from_this()]() -> Task<std::vector<Word>> {
+    auto snapshot = self->store_.loadSnapshot();
+    if (snapshot) co_return std::move(snapshot->words);
+    auto reading = self->client_->words.list(maxListedRows);
+    co_return co_await std::move(reading);
+  });
+}
+
+Task<std::optional<UserSettings>> OfflineReviewDataSource::loadSettings() {
+  return actor_.run([self = shared_from_this()]() -> Task<std::optional<UserSettings>> {
+    auto snapshot = self->store_.loadSnapshot();
+    if (snapshot) co_return std::move(snapshot->settings);
+    auto reading = self->client_->settings.get();
+    co_return co_await std::move(reading);
+  });
+}
+
+Task<std::optional<Uuid>> OfflineReviewDataSource::currentUserId() {
+  return actor_.run([self = shared_from_this()]() -> Task<std::optional<Uuid>> { co_return self->userId_; });
+}
+
+Task<void> OfflineReviewDataSource::saveProgress(Uuid wordId, Uuid userId, WordProgressUpdate update) {
+  return actor_.run([self = shared_from_this(), wordId, userId, update]() -> Task<void> {
+    self->store_.patchSnapshotProgress(wordId, userId, update);
+    const bool queued = self->store_.enqueueProgress(PendingProgressWrite{Uuid::random(), wordId, userId, update});
+    if (!queued) {
+      platform::diagnostic("[OfflineReviewDataSource] 离线进度入队失败 wordId=" + wordId.uuidString() + " —— 重启后将丢失。");
+    }
+    co_return;
+  });
+}
+
+Task<void> OfflineReviewDataSource::insertReview(ReviewInsert review, Uuid userId) {
+  return actor_.run([self = shared_from_this(), review = std::move(review), userId]() -> Task<void> {
+    const bool queued = self->store_.enqueueReview(PendingReviewWrite{Uuid::random(), review, userId, self->clock_.now()});
+    if (!queued) {
+      platform::diagnostic("[OfflineReviewDataSource] 离线流水入队失败 —— 该条统计流水可能丢失(不影响进度)。");
+    }
+    co_return;
+  });
+}
+
+Task<std::int64_t> OfflineReviewDataSource::pendingSyncCount() {
+  return actor_.run([self = shared_from_this()]() -> Task<std::int64_t> { co_return self->store_.pendingProgressCount(); });
+}
+
+Task<void> OfflineReviewDataSource::flushPending() {
+  return actor_.run([self = shared_from_this()]() -> Task<void> { co_await self->runFlush(); });
+}
+
+Task<void> OfflineReviewDataSource::sync() {
+  return actor_.run([self = shared_from_this()]() -> Task<void> {
+    if (self->isSyncing_) {
+      self->needsResync_ = true;
+      co_return;
+    }
+    self->isSyncing_ = true;
+    self->needsResync_ = false;
+    const std::uint64_t clears = self->clearCount_;
+    do {
+      self->needsResync_ = false;
+      co_await self->runFlush();
+      co_await self->refreshSnapshot();
+    } while (self->needsResync_ && self->clearCount_ == clears);
+    self->needsResync_ = false;
+    self->isSyncing_ = false;
+  });
+}
+
+Task<void> OfflineReviewDataSource::clearLocal() {
+  return actor_.run([self = shared_from_this()]() -> Task<void> {
+    self->store_.clear();
+    ++self->clearCount_;
+    self->confirmedProgress_.clear();
+    self->confirmedReviews_.clear();
+    co_return;
+  });
+}
+
+// Every caller first waits for the flush under way (the gate's current turn), then starts one
+// of its own that holds the next turn, and waits for it by asking for the turn after that. The
+// flush is a task of its own on this actor, so a caller's cancellation never stops it halfway.
+Task<void> OfflineReviewDataSource::runFlush() {
+  auto entering = flushGate_.enter();
+  auto turn = co_await std::move(entering);
+  auto flush = runHoldingTurn(shared_from_this(), std::move(turn), flushQueues());
+  platform::spawnOn(actor_.executor(), std::move(flush), "OfflineReviewDataSource flush");
+  auto waiting = flushGate_.enter();
+  [[maybe_unused]] auto after = co_await std::move(waiting);
+}
+
+Task<void> OfflineReviewDataSource::flushQueues() {
+  for (;;) {
+    auto cycle = flushCycle();
+    const bool sentSomething = co_await std::move(cycle);
+    if (!sentSomething) co_return;
+  }
+}
+
+Task<bool> OfflineReviewDataSource::signedInAsOwnUser() const {
+  auto asking = client_->auth.currentUserId();
+  const std::optional<Uuid> signedIn = co_await std::move(asking);
+  co_return signedIn == userId_;
+}
+
+Task<bool> OfflineReviewDataSource::flushCycle() {
+  auto checking = signedInAsOwnUser();
+  const bool ownUser = co_await std::move(checking);
+  if (!ownUser) co_return false;
+  const auto progressQueue = unconfirmed(store_.loadProgressQueue(), confirmedProgress_);
+  const auto reviewQueue = unconfirmed(store_.loadReviewQueue(), confirmedReviews_);
+  auto sendingProgress = sendProgress(progressQueue);
+  const bool sentProgress = co_await std::move(sendingProgress);
+  removeConfirmed(
+      confirmedProgress_, [this](const std::set<Uuid>& ids) { store_.removeProgressItems(ids); },
+      [this] { return store_.loadProgressQueue(); });
+  auto sendingReviews = sendReviews(reviewQueue);
+  const bool sentReviews = co_await std::move(sendingReviews);
+  removeConfirmed(
+      confirmedReviews_, [this](const std::set<Uuid>& ids) { store_.removeReviewItems(ids); },
+      [this] { return store_.loadReviewQueue(); });
+  co_return sentProgress || sentReviews;
+}
+
+// The backend's answer is not consulted: an entry whose stored row is as recent, or that has no
+// row, leaves the queue without a write.
+Task<bool> OfflineReviewDataSource::sendProgress(const std::vector<PendingProgressWrite>& queue) {
+  bool sent = false;
+  for (const PendingProgressWrite& entry : queue) {
+    auto sending = succeeded(client_->progress.updateIfNewer(entry.wordId, entry.userId, entry.update));
+    const bool ok = co_await std::move(sending);
+    if (ok) {
+      confirmedProgress_.insert(entry.id);
+      sent = true;
+    }
+  }
+  co_return sent;
+}
+
+// Each row carries its answer time, not the time of the flush.
+Task<bool> OfflineReviewDataSource::sendReviews(const std::vector<PendingReviewWrite>& queue) {
+  bool sent = false;
+  for (const PendingReviewWrite& entry : queue) {
+    auto sending = succeeded(client_->reviews.insert(entry.review, entry.userId, entry.reviewedAt));
+    const bool ok = co_await std::move(sending);
+    if (ok) {
+      confirmedReviews_.insert(entry.id);
+      sent = true;
+    }
+  }
+  co_return sent;
+}
+
+Task<void> OfflineReviewDataSource::refreshSnapshot() {
+  auto checking = signedInAsOwnUser();
+  const bool ownUser = co_await std::move(checking);
+  if (!ownUser) co_return;
+  const std::uint64_t clears = clearCount_;
+  namespace asio = boost::asio;
+  const auto executor = co_await asio::this_coro::executor;
+  auto words = asio::co_spawn(executor, platform::detail::cooperative(client_->words.list(maxListedRows)), asio::deferred);
+  auto progress = asio::co_spawn(executor, platform::detail::cooperative(client_->progress.listAll(maxListedRows)), asio::deferred);
+  auto settings = asio::co_spawn(executor, platform::detail::cooperative(client_->settings.get()), asio::deferred);
+  auto group = asio::experimental::make_parallel_group(std::move(words), std::move(progress), std::move(settings));
+  auto reading = group.async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
+  auto [order, wordsFailure, wordRows, progressFailure, progressRows, settingsFailure, settingsRow] =
+      co_await std::move(reading);
+  (void)order;
+  if (wordsFailure || progressFailure || settingsFailure) co_return;
+  // The reads answer for whoever is signed in by now, and a clear meanwhile must stay a clear.
+  auto checkingAgain = signedInAsOwnUser();
+  const bool stillOwnUser = co_await std::move(checkingAgain);
+  if (!stillOwnUser || clearCount_ != clears) co_return;
+  store_.saveSnapshot(ReviewSnapshot{std::move(wordRows), std::move(progressRows), std::move(settingsRow), clock_.now()});
+}
+
+}  // namespace vorn

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "VornKit/backend/VornSupabaseClient.h"
+#include "VornKit/offline/ReviewSnapshotStore.h"
+#include "VornKit/review/ReviewDataSource.h"
+#include "platform/concurrency/Actor.h"
+#include "platform/concurrency/SerialGate.h"
+#include "platform/foundation/Clock.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace vorn {
+
+// The offline-first review data source: reads come from the user's snapshot when there is one
+// (else from the backend), saves and answered cards only touch the local files, and the queues
+// reach the backend when the data source is flushed (after each rating, and by `sync()`).
+//
+// It is an actor: its operations run one at a time on its own strand and interleave only at
+// their awaits. Created by `create` (tasks it starts keep it alive); any thread.
+//
+// Guards beyond a plain queue-and-send:
+// - nothing is sent and no snapshot is stored unless the backend's signed-in user is this data
+//   source's user, so one user's queue never reaches another user's session;
+// - an entry leaves its queue only once the backend confirmed it, and an entry the backend
+//   confirmed is never sent again by this data source, also when removing it from its file
+//   failed (the removal is then tried again at the next cycle);
+// - a `clearLocal()` is not undone by a sync already under way: its refresh stores nothing and
+//   its remaining passes are dropped.
+class OfflineReviewDataSource final : public ReviewDataSource,
+                                      public std::enable_shared_from_this<OfflineReviewDataSource> {
+ public:
+  // The data source of `userId`'s files under `baseDirectory` (the kit's application-support
+  // folder when none). `beforeReplace` goes to the file store (a test seam for failing writes);
+  // `clock` gives the answer time of queued reviews and the capture time of snapshots.
+  static std::shared_ptr<OfflineReviewDataSource> create(
+      std::shared_ptr<VornSupabaseClient> client, platform::Uuid userId,
+      std::optional<std::filesystem::path> baseDirectory = std::nullopt,
+      ReviewSnapshotStore::BeforeReplaceHook beforeReplace = {},
+      const platform::Clock& clock = platform::SystemClock::shared());
+
+  // From the snapshot (ready words' rows due strictly before `at`, earliest first, equal due
+  // times in snapshot order, at most `limit`; a negative limit gives none), else the backend.
+  platform::Task<std::vector<WordProgress>> dueWords(platform::Date at, std::int64_t limit) override;
+  // The snapshot's words, else the backend's (at most 5000).
+  platform::Task<std::vector<Word>> listWords() override;
+  // The snapshot's settings (nothing when it holds none), else the backend's.
+  platform::Task<std::optional<UserSettings>> loadSettings() override;
+  // Always the id the data source was made for.
+  platform::Task<std::optional<platform::Uuid>> currentUserId() override;
+
+  // Patches the snapshot and queues the write (the newest per word wins); never throws. A queue
+  // file that cannot be written is reported by a printed line.
+  platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid userId, WordProgressUpdate update) override;
+  // Queues the answered card with the current time as its answer time; never throws.
+  platform::Task<void> insertReview(ReviewInsert review, platform::Uuid userId) override;
+  // The number of queued progress writes (queued reviews are not counted).
+  platform::Task<std::int64_t> pendingSyncCount() override;
+
+  // Sends both queues, in cycles until one sends nothing, and returns once a flush started by
+  // this call has finished; flushes run one at a time and are not cancelled with the caller.
+  platform::Task<void> flushPending() override;
+  // Flushes, then replaces the snapshot with the backend's words, progress rows and settings. A
+  // call while a sync is working returns at once and makes that one run one more pass.
+  platform::Task<void> sync();
+  // Deletes the snapshot and both queues of the user.
+  platform::Task<void> clearLocal();
+
+ private:
+  OfflineReviewDataSource(std::shared_ptr<VornSupabaseClient> client, platform::Uuid userId,
+                          std::optional<std::filesystem::path> baseDirectory,
+                          ReviewSnapshotStore::BeforeReplaceHook beforeReplace, const platform::Clock& clock);
+
+  // The bodies below run on the actor.
+  platform::Task<void> runFlush();
+  platform::Task<void> flushQueues();
+  platform::Task<void> refreshSnapshot();
+  platform::Task<bool> signedInAsOwnUser() const;
+  // One cycle: sends what is queued and not yet confirmed; true when something new was sent.
+  platform::Task<bool> flushCycle();
+  platform::Task<bool> sendProgress(const std::vector<PendingProgressWrite>& queue);
+  platform::Task<bool> sendReviews(const std::vector<PendingReviewWrite>& queue);
+
+  const std::shared_ptr<VornSupabaseClient> client_;
+  const platform::Uuid userId_;
+  const platform::Clock& clock_;
+  ReviewSnapshotStore store_;
+  platform::Actor actor_;
+  platform::SerialGate flushGate_;  // one turn per flush; a flush task holds its turn to its end
+  bool isSyncing_ = false;
+  bool needsResync_ = false;
+  std::uint64_t clearCount_ = 0;  // clearLocal() calls so far, so a sync sees one it missed
+  // Ids of queued entries the backend confirmed whose removal from their file has not been seen
+  // to succeed yet; pruned to the queue's ids at each cycle.
+  std::set<platform::Uuid> confirmedProgress_;
+  std::set<platform::Uuid> confirmedReviews_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,290 @@
+#include "VornKit/offline/OfflineReviewDataSource.h"
+
+#include "VornKit/model/VornError.h"
+#include "VornKit/offline/OfflineFixture.h"
+#include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Diagnostics.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace vorn {
+namespace {
+
+using namespace vorn::testing;
+using platform::testing::LoopbackFault;
+using platform::testing::LoopbackRequest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+const platform::Uuid kWordC = uuid("C0C1C2C3-D4D5-4E6E-8F7F-A8A9AAABACAD");
+
+bool isTableRequest(const LoopbackRequest& r) { return r.path.starts_with("/rest/v1/"); }
+bool isTableWrite(const LoopbackRequest& r) { return r.method != "GET" && isTableRequest(r); }
+int countOf(const std::vector<LoopbackRequest>& requests, const std::string& method, const std::string& table) {
+  int n = 0;
+  for (const auto& r : requests) n += r.method == method && r.path == "/rest/v1/" + table;
+  return n;
+}
+
+class OfflineReviewDataSourceTest : public ::testing::Test, protected OfflineFixture {
+ protected:
+  void seedBackend() {
+    rest.seed("words", "[" + wordRow(user, kWordA) + "," + wordRow(user, kWordB) + "]");
+    rest.seed("word_progress", "[" + progressRow(user, kWordA) + "," + progressRow(user, kWordB, kAnswered + 3600) + "]");
+  }
+};
+
+TEST_F(OfflineReviewDataSourceTest, WithoutSnapshotReadsGoToTheBackendAndPassItsFailuresOn) {
+  seedBackend();
+  auto source = makeSource();
+  EXPECT_EQ(run(source->listWords()).size(), 2u);
+  EXPECT_EQ(run(source->loadSettings()), std::nullopt);
+  EXPECT_EQ(server.requestCount(), 2u);
+
+  server.failNext(LoopbackFault::errorStatus(503), -1, isTableRequest);
+  const auto expectDatabaseError = [](auto task) {
+    try {
+      run(std::move(task));
+      ADD_FAILURE() << "no error";
+    } catch (const VornError& error) {
+      EXPECT_EQ(error.kind(), VornError::Case::databaseError);
+    }
+  };
+  expectDatabaseError(source->dueWords(kAnswered, 10));
+  expectDatabaseError(source->listWords());
+  expectDatabaseError(source->loadSettings());
+  // Saves stay local, and nobody being signed in does not change whose data source it is.
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
+  signOut(*client);
+  EXPECT_EQ(run(source->currentUserId()), user);
+  EXPECT_EQ(run(source->pendingSyncCount()), 1);
+  EXPECT_FALSE(files.loadSnapshot().has_value());
+}
+
+TEST_F(OfflineReviewDataSourceTest, WithSnapshotReadsAnswerLocallyWithoutRequests) {
+  ReviewSnapshot snapshot = sampleSnapshot();
+  snapshot.words.push_back(sampleWord(kWordC, "pending"));
+  snapshot.words.back().status = WordStatus::pendingAI;
+  const platform::Uuid missing = uuid("D0D1D2D3-D4D5-4E6E-8F7F-A8A9AAABACAD");
+  const platform::Date at = kAnswered;
+  // A: due before `at`; B: due exactly at `at`; C: not ready; missing: no word; then a second
+  // row of A due as early as the first, which must keep its place after it.
+  snapshot.progress = {sampleRow(kWordA, at - 60), sampleRow(kWordB, at), sampleRow(kWordC, at - 600),
+                       sampleRow(missing, at - 600), sampleRow(kWordA, at - 60)};
+  snapshot.progress[4].easeFactor = 1.3;
+  files.saveSnapshot(snapshot);
+  auto source = makeSource();
+
+  const auto due = run(source->dueWords(at, 10));
+  ASSERT_EQ(due.size(), 2u);
+  EXPECT_EQ(due[0].easeFactor, 2.5);
+  EXPECT_EQ(due[1].easeFactor, 1.3);
+  EXPECT_THAT(run(source->dueWords(at, 1)), ElementsAre(due[0]));
+  EXPECT_THAT(run(source->dueWords(at, 0)), IsEmpty());
+  EXPECT_THAT(run(source->dueWords(at, -1)), IsEmpty());
+  EXPECT_EQ(run(source->listWords()).size(), 3u);
+  EXPECT_EQ(run(source->loadSettings()), std::nullopt);
+  EXPECT_EQ(server.requestCount(), 0u);
+
+  // A save that moves A's due date past `at` takes it out at once, before any flush.
+  run(source->saveProgress(kWordA, user, sampleUpdate(at)));
+  EXPECT_EQ(run(source->dueWords(at, 10)).size(), 1u);
+}
+
+TEST_F(OfflineReviewDataSourceTest, SavesKeepTheNewestWritePerWordAndReviewsAreNotCounted) {
+  auto source = makeSource();
+  run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered)));
+  run(source->saveProgress(kWordB, user, sampleUpdate(kAnswered)));
+  run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered + 10)));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  EXPECT_EQ(run(source->pendingSyncCount()), 2);
+  const auto queue = files.loadProgressQueue();
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue[0].wordId, kWordB);
+  EXPECT_EQ(queue[1].update.lastReviewedAt, kAnswered + 10);
+  EXPECT_EQ(files.loadReviewQueue().size(), 2u);
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(OfflineReviewDataSourceTest, FailedQueueWritesArePrintedAndNeverThrown) {
+  auto source = makeSource([](const std::filesystem::path&) { throw std::runtime_error("disk full"); });
+  platform::DiagnosticCapture capture;
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  EXPECT_THAT(capture.lines(),
+              ::testing::Contains("[OfflineReviewDataSource] 离线进度入队失败 wordId=" + kWordA.uuidString() +
+                                  " —— 重启后将丢失。"));
+  EXPECT_THAT(capture.lines(), ::testing::Contains("[OfflineReviewDataSource] 离线流水入队失败 —— 该条统计流水可能丢失(不影响进度)。"));
+  EXPECT_EQ(run(source->pendingSyncCount()), 0);
+}
+
+TEST_F(OfflineReviewDataSourceTest, FlushSendsProgressOnlyOverOlderRowsAndReviewsWithTheirAnswerTime) {
+  seedBackend();
+  auto source = makeSource();
+  clock.set(kAnswered);  // the review is answered now and flushed two hours later
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  clock.advance(7200);
+  run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered)));  // the row was never reviewed
+  run(source->saveProgress(kWordB, user, sampleUpdate(kAnswered)));  // the row is an hour newer
+  run(source->saveProgress(kWordC, user, sampleUpdate(kAnswered)));  // no row at all
+  server.clearRequests();
+  run(source->flushPending());
+
+  const auto requests = server.requests();
+  EXPECT_EQ(countOf(requests, "PATCH", "word_progress"), 2);  // A, and C's that changes nothing
+  EXPECT_EQ(countOf(requests, "POST", "reviews"), 1);
+  EXPECT_EQ(rest.rowCount("word_progress"), 2u);
+  EXPECT_THAT(rest.rowsJSON("word_progress"), HasSubstr(R"("last_reviewed_at":"2024-10-07T14:20:00.123+00:00")"));
+  EXPECT_THAT(rest.rowsJSON("reviews"), HasSubstr(R"("reviewed_at":"2024-10-07T13:20:00.123+00:00")"));
+  EXPECT_THAT(files.loadProgressQueue(), IsEmpty());
+  EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
+}
+
+TEST_F(OfflineReviewDataSourceTest, FlushCyclesUntilOneSendsNothingAndKeepsWhatFailed) {
+  seedBackend();
+  auto source = makeSource();
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+
+  // Unreachable: one cycle, everything stays.
+  server.failNext(LoopbackFault::errorStatus(503), -1, isTableRequest);
+  run(source->flushPending());
+  EXPECT_EQ(server.requestCount(), 2u);
+  EXPECT_EQ(run(source->pendingSyncCount()), 1);
+  EXPECT_EQ(files.loadReviewQueue().size(), 1u);
+
+  // The progress read fails twice while the review goes through: the second cycle tries the
+  // progress entry once more, sends nothing new and ends the flush.
+  server.clearFaults();
+  server.clearRequests();
+  server.failNext(LoopbackFault::errorStatus(503), 2, [](const LoopbackRequest& r) { return r.path == "/rest/v1/word_progress"; });
+  run(source->flushPending());
+  const auto requests = server.requests();
+  EXPECT_EQ(countOf(requests, "GET", "word_progress"), 2);
+  EXPECT_EQ(countOf(requests, "POST", "reviews"), 1);
+  EXPECT_EQ(run(source->pendingSyncCount()), 1);
+  EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
+}
+
+TEST_F(OfflineReviewDataSourceTest, ConfirmedEntriesAreNeverSentAgainWhenTheirRemovalFails) {
+  seedBackend();
+  std::atomic<bool> failQueueWrites{false};
+  auto source = makeSource([&](const std::filesystem::path& file) {
+    if (failQueueWrites && file.filename() == "reviews_queue.json") throw std::runtime_error("injected");
+  });
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  platform::DiagnosticCapture quiet;
+  failQueueWrites = true;
+  run(source->flushPending());
+  run(source->flushPending());
+  EXPECT_EQ(rest.rowCount("reviews"), 1u);
+  EXPECT_EQ(files.loadReviewQueue().size(), 1u);  // confirmed, but the file could not drop it yet
+
+  failQueueWrites = false;
+  run(source->flushPending());
+  EXPECT_EQ(rest.rowCount("reviews"), 1u);
+  EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
+}
+
+TEST_F(OfflineReviewDataSourceTest, NothingIsSentOrRefreshedWhileAnotherUserIsSignedIn) {
+  seedBackend();
+  auto source = makeSource();
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  // Another user, then nobody.
+  for (const bool another : {true, false}) {
+    signOut(*client);
+    if (another) {
+      EXPECT_NE(signIn(*client, auth, "other@example.com"), user);
+    }
+    server.clearRequests();
+    run(source->sync());
+    EXPECT_FALSE(std::ranges::any_of(server.requests(), isTableWrite));
+    EXPECT_FALSE(files.loadSnapshot().has_value());
+    EXPECT_EQ(run(source->pendingSyncCount()), 1);
+  }
+  EXPECT_EQ(signIn(*client, auth, kEmail), user);
+  run(source->sync());
+  EXPECT_EQ(rest.rowCount("reviews"), 1u);
+  ASSERT_TRUE(files.loadSnapshot().has_value());
+  EXPECT_EQ(files.loadSnapshot()->words.size(), 2u);
+  EXPECT_EQ(files.loadSnapshot()->capturedAt, clock.now());
+}
+
+TEST_F(OfflineReviewDataSourceTest, AFailedRefreshReadKeepsTheOldSnapshot) {
+  seedBackend();
+  files.saveSnapshot(sampleSnapshot());
+  auto source = makeSource();
+  server.failNext(LoopbackFault::errorStatus(500), 1, [](const LoopbackRequest& r) { return r.path == "/rest/v1/user_settings"; });
+  run(source->sync());
+  ASSERT_TRUE(files.loadSnapshot().has_value());
+  EXPECT_EQ(files.loadSnapshot()->capturedAt, sampleSnapshot().capturedAt);
+}
+
+TEST_F(OfflineReviewDataSourceTest, SyncCallsDuringASyncCoalesceIntoOneMorePass) {
+  seedBackend();
+  auto source = makeSource();
+  const auto isWordsRead = [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; };
+  server.failNext(LoopbackFault::delayed(150ms), 1, isWordsRead);
+  std::atomic<bool> done{false};
+  platform::spawnOnMain([](auto source, std::atomic<bool>& done) -> platform::Task<void> {
+    co_await source->sync();
+    done = true;
+  }(source, done));
+  ASSERT_TRUE(platform::testing::runUntil([&] { return server.requestCount() >= 1; }));
+  for (int i = 0; i < 3; ++i) run(source->sync());  // each returns while the first still works
+  EXPECT_FALSE(done);
+  ASSERT_TRUE(platform::testing::runUntil([&] { return done.load(); }));
+  EXPECT_EQ(countOf(server.requests(), "GET", "words"), 2);
+}
+
+TEST_F(OfflineReviewDataSourceTest, AClearDuringASyncIsNotUndoneByIt) {
+  seedBackend();
+  auto source = makeSource();
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
+  server.failNext(LoopbackFault::delayed(150ms), 1, [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; });
+  std::atomic<bool> done{false};
+  platform::spawnOnMain([](auto source, std::atomic<bool>& done) -> platform::Task<void> {
+    co_await source->sync();
+    done = true;
+  }(source, done));
+  ASSERT_TRUE(platform::testing::runUntil([&] {
+    return countOf(server.requests(), "GET", "words") == 1;
+  }));
+  run(source->sync());  // asks for one more pass, which the clear must drop too
+  run(source->clearLocal());
+  ASSERT_TRUE(platform::testing::runUntil([&] { return done.load(); }));
+  EXPECT_FALSE(files.loadSnapshot().has_value());
+  EXPECT_EQ(countOf(server.requests(), "GET", "words"), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(base / "offline_review" / user.lowercaseString()));
+}
+
+TEST_F(OfflineReviewDataSourceTest, ConcurrentFlushesEachRunOneOfTheirOwnInTurn) {
+  seedBackend();
+  auto source = makeSource();
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  server.failNext(LoopbackFault::delayed(100ms), 1, isTableRequest);
+  std::atomic<int> finished{0};
+  const auto flushAndQueue = [](auto source, std::atomic<int>& finished) -> platform::Task<void> {
+    co_await source->flushPending();
+    ++finished;
+  };
+  platform::spawnOnMain(flushAndQueue(source, finished));
+  ASSERT_TRUE(platform::testing::runUntil([&] { return server.requestCount() >= 1; }));
+  // Queued while the first flush waits on its request: the second flush must send it.
+  run(source->insertReview(reviewWrite(kWordB).review, user));
+  platform::spawnOnMain(flushAndQueue(source, finished));
+  ASSERT_TRUE(platform::testing::runUntil([&] { return finished == 2; }));
+  EXPECT_EQ(rest.rowCount("reviews"), 2u);
+  EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace vorn
