@@ -696,7 +696,7 @@ struct LoopbackRest::State {
       const auto found = std::ranges::find(schema.uniqueKeys, *query.onConflict);
       if (found == schema.uniqueKeys.end()) {
         throw RestError{400, "42P10",
-                        "there is no unique or exclusion constraint matching the ON CONFLICT specification", {}, {}};
+                        "there is no unique or exclusion constraint matching the ON CONFLICT columns", {}, {}};
       }
       target = static_cast<std::size_t>(found - schema.uniqueKeys.begin());
     }

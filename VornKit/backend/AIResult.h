@@ -32,13 +32,19 @@ struct AIResult {
 
   static AIResult fromJSON(const platform::json::Object& object);
 
-  auto fields() const { return std::tie(gist, ipaUk, ipaUs, meanings, collocations, examples, morphemes, aiProvider); }
-  friend bool operator==(const AIResult& a, const AIResult& b) { return record::sameFields(a.fields(), b.fields()); }
+  auto fields() const {
+    return std::tie(gist, ipaUk, ipaUs, meanings, collocations, examples, morphemes, aiProvider);
+  }
+  friend bool operator==(const AIResult& a, const AIResult& b) {
+    return record::sameFields(a.fields(), b.fields());
+  }
 };
 
 }  // namespace vorn
 
 template <>
 struct std::hash<vorn::AIResult> {
-  std::size_t operator()(const vorn::AIResult& value) const { return vorn::record::hashFields(value.fields()); }
+  std::size_t operator()(const vorn::AIResult& value) const {
+    return vorn::record::hashFields(value.fields());
+  }
 };

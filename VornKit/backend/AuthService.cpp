@@ -80,7 +80,8 @@ platform::Task<std::optional<AuthSession>> AuthService::currentSession() const {
   co_return co_await std::move(pending);
 }
 
-platform::Task<void> AuthService::signInWithMagicLink(std::string email, std::optional<std::string> redirectTo) const {
+platform::Task<void> AuthService::signInWithMagicLink(std::string email,
+                                                      std::optional<std::string> redirectTo) const {
   auto auth = authClient();
   auto pending = auth->signInWithOTP(std::move(email), std::move(redirectTo), true, std::nullopt);
   co_await std::move(pending);
@@ -93,7 +94,8 @@ platform::Task<platform::Uuid> AuthService::handleCallback(std::string url) cons
   co_return session.user.id;
 }
 
-platform::Task<platform::Uuid> AuthService::verifyEmailOTP(std::string email, std::string token) const {
+platform::Task<platform::Uuid> AuthService::verifyEmailOTP(std::string email,
+                                                           std::string token) const {
   try {
     auto first = verifyOTPAttempt(email, token, EmailOTPType::magiclink);
     co_return co_await std::move(first);
@@ -106,9 +108,11 @@ platform::Task<platform::Uuid> AuthService::verifyEmailOTP(std::string email, st
   co_return co_await std::move(second);
 }
 
-platform::Task<platform::Uuid> AuthService::verifyOTPAttempt(std::string email, std::string token, EmailOTPType type) const {
+platform::Task<platform::Uuid> AuthService::verifyOTPAttempt(std::string email, std::string token,
+                                                             EmailOTPType type) const {
   auto auth = authClient();
-  auto pending = auth->verifyOTP(std::move(email), std::move(token), type, std::nullopt, std::nullopt);
+  auto pending =
+      auth->verifyOTP(std::move(email), std::move(token), type, std::nullopt, std::nullopt);
   const auto answer = co_await std::move(pending);
   if (answer.session) co_return answer.session->user.id;
   std::optional<AuthSession> current;
@@ -119,7 +123,8 @@ platform::Task<platform::Uuid> AuthService::verifyOTPAttempt(std::string email, 
     throw;
   } catch (...) {
   }
-  if (!current || current->user.id != answer.user.id) throw VornError::invalidState(noSessionMessage);
+  if (!current || current->user.id != answer.user.id)
+    throw VornError::invalidState(noSessionMessage);
   co_return answer.user.id;
 }
 

@@ -20,7 +20,8 @@ namespace vorn {
 struct AuthService {
   std::shared_ptr<platform::backend::BackendClient> supabase;
 
-  explicit AuthService(std::shared_ptr<platform::backend::BackendClient> supabase) : supabase(std::move(supabase)) {}
+  explicit AuthService(std::shared_ptr<platform::backend::BackendClient> supabase)
+      : supabase(std::move(supabase)) {}
 
   // The signed-in user's id: of the valid session, else of the stored one (so a user whose
   // session expired while offline still counts as signed in); nothing when none is stored.
@@ -28,7 +29,8 @@ struct AuthService {
   platform::Task<std::optional<platform::Uuid>> currentUserId() const;
 
   // E-mails a one-time code or magic link to `email` as given, creating the user when unknown.
-  platform::Task<void> signInWithMagicLink(std::string email, std::optional<std::string> redirectTo) const;
+  platform::Task<void> signInWithMagicLink(std::string email,
+                                           std::optional<std::string> redirectTo) const;
 
   // Signs in from a callback URL; gives the user's id.
   platform::Task<platform::Uuid> handleCallback(std::string url) const;
@@ -56,7 +58,8 @@ struct AuthService {
  private:
   std::shared_ptr<platform::backend::AuthClient> authClient() const;
   platform::Task<std::optional<platform::backend::AuthSession>> sessionOrStored() const;
-  platform::Task<platform::Uuid> verifyOTPAttempt(std::string email, std::string token, platform::backend::EmailOTPType type) const;
+  platform::Task<platform::Uuid> verifyOTPAttempt(std::string email, std::string token,
+                                                  platform::backend::EmailOTPType type) const;
 };
 
 }  // namespace vorn

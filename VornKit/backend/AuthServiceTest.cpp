@@ -30,7 +30,9 @@ class AuthServiceTest : public platform::backend::testing::AuthTestFixture {
     return kinds;
   }
 
-  std::string userIdOf(const std::string& address) const { return auth.userId(address).value_or(""); }
+  std::string userIdOf(const std::string& address) const {
+    return auth.userId(address).value_or("");
+  }
 
   AuthService service{backend};
 };
@@ -38,7 +40,8 @@ class AuthServiceTest : public platform::backend::testing::AuthTestFixture {
 TEST_F(AuthServiceTest, VerifiesACodeAsAMagicLinkCodeAndThenAsASignUpCode) {
   // A new user's code is a sign-up code: the first attempt fails, the second signs in.
   run(service.signInWithMagicLink(email, std::nullopt));
-  EXPECT_EQ(run(service.verifyEmailOTP(email, *auth.codeSentTo(email))).lowercaseString(), userIdOf(email));
+  EXPECT_EQ(run(service.verifyEmailOTP(email, *auth.codeSentTo(email))).lowercaseString(),
+            userIdOf(email));
   EXPECT_EQ(verifiedKinds(), (std::vector<std::string>{"magiclink", "signup"}));
   EXPECT_EQ(run(service.currentUserId())->lowercaseString(), userIdOf(email));
   EXPECT_EQ(run(service.currentEmail()), email);
@@ -79,7 +82,8 @@ TEST_F(AuthServiceTest, AVerificationWithoutASessionOfThatUserIsAnInvalidState) 
     auth.setVerifyAnswersUserOnly(false);
     if (before == Before::otherUser) {
       run(client->signInWithOTP(other));
-      run(client->verifyOTP(other, *auth.codeSentTo(other), platform::backend::EmailOTPType::signup));
+      run(client->verifyOTP(other, *auth.codeSentTo(other),
+                            platform::backend::EmailOTPType::signup));
     } else if (before == Before::sameUser) {
       signIn();
     }
@@ -135,8 +139,9 @@ TEST_F(AuthServiceTest, SendsTheAddressAsGivenAndAsksForTheUserToBeCreated) {
 TEST_F(AuthServiceTest, SignsInFromACallbackAndOutEverywhere) {
   const auto issued = auth.issueSession(email);
   auth.issueSession(email);
-  const auto id = run(service.handleCallback("vorn://cb#access_token=" + issued.accessToken + "&expires_in=3600&refresh_token=" +
-                                             issued.refreshToken + "&token_type=bearer"));
+  const auto id = run(service.handleCallback(
+      "vorn://cb#access_token=" + issued.accessToken +
+      "&expires_in=3600&refresh_token=" + issued.refreshToken + "&token_type=bearer"));
   EXPECT_EQ(id.lowercaseString(), issued.userId);
   run(service.signOut());
   EXPECT_EQ(server.requests().back().queryValue("scope"), "global");
@@ -145,7 +150,8 @@ TEST_F(AuthServiceTest, SignsInFromACallbackAndOutEverywhere) {
 }
 
 TEST_F(AuthServiceTest, EachEventStreamIsRelayedOnItsOwnAndEndsWithTheClients) {
-  std::optional<platform::AsyncStream<platform::backend::AuthStateChange>> first = service.authStateChanges();
+  std::optional<platform::AsyncStream<platform::backend::AuthStateChange>> first =
+      service.authStateChanges();
   auto second = service.authStateChanges();
   EXPECT_EQ(take(*first, 1).front().event, AuthChangeEvent::initialSession);
   first.reset();  // the consumer stops: its relay ends, the other goes on

@@ -19,12 +19,14 @@ namespace vorn {
 // (VornError::aiProviderFailed or ttsFailed) carrying the client's error unchanged; a
 // cancellation of the awaiting task passes unchanged, so a cancelled task ends quietly.
 template <class Result, class Request>
-platform::Task<Result> callEdgeFunction(std::shared_ptr<platform::backend::BackendClient> supabase, std::string name,
-                                        Request request, VornError (*wrap)(std::exception_ptr)) {
+platform::Task<Result> callEdgeFunction(std::shared_ptr<platform::backend::BackendClient> supabase,
+                                        std::string name, Request request,
+                                        VornError (*wrap)(std::exception_ptr)) {
   try {
     platform::backend::FunctionInvokeOptions options;
     options.body = platform::json::encode(request, platform::json::DateForm::iso8601);
-    auto pending = supabase->functions().template invoke<Result>(std::move(name), std::move(options));
+    auto pending =
+        supabase->functions().template invoke<Result>(std::move(name), std::move(options));
     co_return co_await std::move(pending);
   } catch (const platform::CancellationError&) {
     throw;

@@ -173,13 +173,13 @@ TEST_F(TableQueryTest, AnErrorAnswerIsKeptAndABadAnswerIsADecodingError) {
 
 TEST(BackendClientTest, JoinsTheBaseURLAndEncodesEveryPathSegmentAndQueryItem) {
   const auto http = http::HttpClient::create();
-  const auto client = BackendClient::create("https://project.example.co/prefix//", "key", http);
+  const auto client = BackendClient::create("http://127.0.0.1:9/prefix//", "key", http);
   BackendRequest request;
   request.service = "storage/v1";
   request.path = {"object", "feedback", "a b/../c?d#e"};
   request.query = {{"redirect_to", "vorn://x?y=1&z=+"}, {"na me", "中"}};
   EXPECT_EQ(client->urlOf(request),
-            "https://project.example.co/prefix/storage/v1/object/feedback/a%20b%2F..%2Fc%3Fd%23e"
+            "http://127.0.0.1:9/prefix/storage/v1/object/feedback/a%20b%2F..%2Fc%3Fd%23e"
             "?redirect_to=vorn%3A%2F%2Fx%3Fy%3D1%26z%3D%2B&na%20me=%E4%B8%AD");
   for (const std::string bad : {"ftp://host", "https://", "https:///path", "https://host/?q=1", "host.example.co"}) {
     EXPECT_THROW(BackendClient::create(bad, "key", http), std::invalid_argument) << bad;
