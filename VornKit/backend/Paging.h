@@ -2,10 +2,12 @@
 
 #include "VornKit/review/SaturatingAdd.h"
 #include "platform/concurrency/Task.h"
+#include "platform/foundation/Diagnostics.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,21 @@ platform::Task<std::vector<Row>> paginateAll(
     nextStart = saturatingAdd(nextStart, pageSize);
     to = std::min(nextStart, maxRows) - 1;
   }
+}
+
+// A repository's full read: every row in pages of 1000 up to `maxRows`. A read that reaches the
+// maximum may have been cut short, which `truncationLine` tells (printed once, then the rows).
+template <class Row>
+platform::Task<std::vector<Row>> readAllRows(
+    std::int64_t maxRows,
+    std::function<platform::Task<std::vector<Row>>(std::int64_t from, std::int64_t to)> fetchPage,
+    std::string truncationLine) {
+  auto pending = paginateAll<Row>(1000, maxRows, std::move(fetchPage));
+  auto rows = co_await std::move(pending);
+  if (maxRows < 1 || static_cast<std::int64_t>(rows.size()) >= maxRows) {
+    platform::diagnostic(truncationLine);
+  }
+  co_return rows;
 }
 
 }  // namespace vorn

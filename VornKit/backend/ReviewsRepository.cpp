@@ -66,13 +66,10 @@ Task<std::vector<Review>> listAllOf(Client supabase, platform::Uuid userId, std:
         .range(from, to)
         .execute<std::vector<Review>>();
   };
-  auto pending = paginateAll<Review>(1000, maxRows, std::move(page));
-  auto rows = co_await std::move(pending);
-  if (maxRows < 1 || static_cast<std::int64_t>(rows.size()) >= maxRows) {
-    platform::diagnostic("[StatsCalculator] reviews 撞到 maxRows=" + std::to_string(maxRows) +
+  auto pending = readAllRows<Review>(maxRows, std::move(page),
+                                   "[StatsCalculator] reviews 撞到 maxRows=" + std::to_string(maxRows) +
                          " 截断；掌握曲线早期段可能不准。");
-  }
-  co_return rows;
+  co_return co_await std::move(pending);
 }
 
 Task<std::vector<Review>> historyForWordOf(Client supabase, platform::Uuid wordId, std::int64_t limit) {

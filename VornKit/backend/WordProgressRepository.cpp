@@ -46,12 +46,9 @@ Task<std::vector<WordProgress>> listAllOf(Client supabase, std::int64_t maxRows)
   auto page = [supabase](std::int64_t from, std::int64_t to) {
     return supabase->from(table).select("*").order("word_id", {.ascending = true}).range(from, to).execute<std::vector<WordProgress>>();
   };
-  auto pending = paginateAll<WordProgress>(1000, maxRows, std::move(page));
-  auto rows = co_await std::move(pending);
-  if (maxRows < 1 || static_cast<std::int64_t>(rows.size()) >= maxRows) {
-    platform::diagnostic("[WordProgress] listAll 撞 maxRows=" + std::to_string(maxRows) + " 截断;分组/统计可能不全。");
-  }
-  co_return rows;
+  auto pending = readAllRows<WordProgress>(maxRows, std::move(page),
+                                   "[WordProgress] listAll 撞 maxRows=" + std::to_string(maxRows) + " 截断;分组/统计可能不全。");
+  co_return co_await std::move(pending);
 }
 
 Task<std::optional<WordProgress>> getOf(Client supabase, platform::Uuid wordId) {

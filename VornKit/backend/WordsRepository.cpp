@@ -59,12 +59,9 @@ Task<std::vector<Word>> listOf(Client supabase, std::int64_t maxRows) {
   auto page = [supabase](std::int64_t from, std::int64_t to) {
     return supabase->from(table).select("*").order("created_at", {.ascending = false}).range(from, to).execute<std::vector<Word>>();
   };
-  auto pending = paginateAll<Word>(1000, maxRows, std::move(page));
-  auto rows = co_await std::move(pending);
-  if (maxRows < 1 || static_cast<std::int64_t>(rows.size()) >= maxRows) {
-    platform::diagnostic("[Words] list 撞 maxRows=" + std::to_string(maxRows) + " 截断;列表可能不全。");
-  }
-  co_return rows;
+  auto pending = readAllRows<Word>(maxRows, std::move(page),
+                                   "[Words] list 撞 maxRows=" + std::to_string(maxRows) + " 截断;列表可能不全。");
+  co_return co_await std::move(pending);
 }
 
 Task<std::optional<Word>> getOf(Client supabase, platform::Uuid id) {
