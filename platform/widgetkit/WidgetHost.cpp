@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <malloc.h>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "platform/ui/PNGRenderQueue.h"
 #include "platform/ui/Renderer.h"
 #include "platform/widgetkit/HostClock.h"
+#include "platform/widgetkit/HostHeap.h"
 
 namespace platform::widgetkit {
 
@@ -288,12 +288,7 @@ int WidgetHost::run(std::string_view programName, std::span<const std::string> a
 }
 
 int runWidgetHost(std::vector<WidgetConfiguration> widgets, int argc, char** argv) {
-  // Every picture allocates surfaces, groups and compression buffers of a few megabytes again.
-  // Kept in the heap instead of mapped and unmapped each time, their pages are first touched
-  // once per process rather than once per picture, and first touches are most of the kernel's
-  // share of a render.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  prepareHostHeap();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "widget-host";
   return WidgetHost(std::move(widgets)).run(program, arguments, std::cout, std::cerr);
