@@ -25,11 +25,10 @@ ChipColors colors(ChipView::Kind kind, const Palette& palette) {
 }
 
 ui::View checkBadge(const Palette& palette) {
-  return ui::ZStack(ui::Alignment::center,
-                    {ui::Circle().fill(palette.good),
-                     ui::Image::systemName("checkmark")
-                         .font(ui::Font::system(8, ui::Font::Weight::bold))
-                         .foregroundColor(ui::Color::white())})
+  return ui::ZStack(ui::Alignment::center, {ui::Circle().fill(palette.good),
+                                            ui::Image::systemName("checkmark")
+                                                .font(ui::Font::system(8, ui::Font::Weight::bold))
+                                                .foregroundColor(ui::Color::white())})
       .frame(14, 14);
 }
 

@@ -17,7 +17,9 @@ ui::View fittedToHeight(ui::View content) {
     const ui::Size size = geometry.size;
     const ui::View mask = ui::View(ui::Rectangle()).frame(size.width + 2 * sideSlack, size.height);
     return content
-        .frame(ui::FlexibleFrame{.maxWidth = ui::infinity, .maxHeight = size.height, .alignment = ui::Alignment::topLeading})
+        .frame(ui::FlexibleFrame{.maxWidth = ui::infinity,
+                                 .maxHeight = size.height,
+                                 .alignment = ui::Alignment::topLeading})
         .mask(mask, ui::Alignment::center);
   });
 }

@@ -30,10 +30,12 @@ InkParts partsOf(const ui::LayoutResult& result) {
   result.root.forEach([&](const DisplayNode& node) {
     if (node.opacity != 1 && !parts.faintGroup) {
       parts.faintGroup = &node;
-      parts.faintText = testing::nodesWhere(node, [](const DisplayNode& n) { return n.kind == DisplayNode::Kind::text; })[0];
+      parts.faintText = testing::nodesWhere(
+          node, [](const DisplayNode& n) { return n.kind == DisplayNode::Kind::text; })[0];
     }
     if (node.mask) {
-      parts.inkText = testing::nodesWhere(node, [](const DisplayNode& n) { return n.kind == DisplayNode::Kind::text; })[0];
+      parts.inkText = testing::nodesWhere(
+          node, [](const DisplayNode& n) { return n.kind == DisplayNode::Kind::text; })[0];
       const auto masks = testing::shapes(*node.mask);
       if (!masks.empty()) parts.maskShape = masks[0];
     }
@@ -80,8 +82,8 @@ TEST(InkWordViewTest, CopiesShareTheirTextSettingsAndFadingDimsOnlyTheFaintOne) 
 TEST(InkWordViewTest, LongWordShrinksToHalfThenIsCutWithBothCopiesAlike) {
   // Offered 100 points: "linger" at 40 needs 140, so it shrinks; a very long word stops at 20.
   for (const std::string word : {"linger", "pneumonoultramicroscopic"}) {
-    const auto result =
-        testing::layAlone(ui::View(InkWordView(word, 40, 55, false, Palette::light())).frame(100, 60), {200, 100});
+    const auto result = testing::layAlone(
+        ui::View(InkWordView(word, 40, 55, false, Palette::light())).frame(100, 60), {200, 100});
     const InkParts parts = partsOf(result);
     ASSERT_NE(parts.inkText, nullptr);
     const double size = parts.inkText->text.runs[0].font.size;
@@ -91,7 +93,9 @@ TEST(InkWordViewTest, LongWordShrinksToHalfThenIsCutWithBothCopiesAlike) {
     EXPECT_TRUE(sameButColour(*parts.faintText, *parts.inkText)) << word;
   }
   const auto cutResult = testing::layAlone(
-      ui::View(InkWordView("pneumonoultramicroscopic", 40, 55, false, Palette::light())).frame(100, 60), {200, 100});
+      ui::View(InkWordView("pneumonoultramicroscopic", 40, 55, false, Palette::light()))
+          .frame(100, 60),
+      {200, 100});
   const InkParts cut = partsOf(cutResult);
   EXPECT_EQ(cut.inkText->text.runs[0].font.size, 20);
   EXPECT_TRUE(cut.inkText->textMetrics.truncated);

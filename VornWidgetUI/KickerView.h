@@ -15,7 +15,8 @@ struct KickerView {
   bool warn;
   Palette palette;
 
-  KickerView(std::string text, bool warn, Palette palette) : text(std::move(text)), warn(warn), palette(palette) {}
+  KickerView(std::string text, bool warn, Palette palette)
+      : text(std::move(text)), warn(warn), palette(palette) {}
 
   ui::View body() const;
   operator ui::View() const { return body(); }  // NOLINT: stands in view lists like any view

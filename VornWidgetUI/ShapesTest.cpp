@@ -13,8 +13,11 @@ using Kind = Element::Kind;
 
 TEST(DiamondTest, TouchesTheMiddleOfEachSideClockwiseFromTheTopAndCloses) {
   const ui::Path path = Diamond().path(ui::Rect(10, 20, 8, 6));
-  const std::vector<Element> expected{{Kind::move, {{14, 20}}}, {Kind::line, {{18, 23}}}, {Kind::line, {{14, 26}}},
-                                      {Kind::line, {{10, 23}}}, {Kind::close, {}}};
+  const std::vector<Element> expected{{Kind::move, {{14, 20}}},
+                                      {Kind::line, {{18, 23}}},
+                                      {Kind::line, {{14, 26}}},
+                                      {Kind::line, {{10, 23}}},
+                                      {Kind::close, {}}};
   EXPECT_EQ(path.elements(), expected);
 }
 
@@ -42,7 +45,8 @@ TEST(DashedBaselineTest, OpenLineAcrossTheOfferedWidthDashedThreeOnThreeOff) {
 }
 
 TEST(DashedBaselineTest, StartsAtItsOwnLeadingEdgeWhenPlacedAwayFromTheOrigin) {
-  const auto result = testing::layAlone(ui::View(DashedBaseline(ui::Color::black())).frame(50, 1.5), {120, 20});
+  const auto result =
+      testing::layAlone(ui::View(DashedBaseline(ui::Color::black())).frame(50, 1.5), {120, 20});
   const auto drawn = testing::shapes(result.root);
   ASSERT_EQ(drawn.size(), 1U);
   EXPECT_EQ(drawn[0]->path.elements().front().points[0].x, 35);

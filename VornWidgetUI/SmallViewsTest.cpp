@@ -22,7 +22,8 @@ TEST(KickerViewTest, UpperCasesLatinLettersAndColoursTextAndRuleByWarn) {
     ASSERT_EQ(texts.size(), 1U);
     EXPECT_EQ(texts[0]->text.plainText(), "打开 VORN · 查看今日");
     EXPECT_EQ(texts[0]->text.runs[0].color, expected);
-    EXPECT_EQ(texts[0]->text.runs[0].font, ui::Font::system(10, ui::Font::Weight::medium, ui::Font::Design::monospaced));
+    EXPECT_EQ(texts[0]->text.runs[0].font,
+              ui::Font::system(10, ui::Font::Weight::medium, ui::Font::Design::monospaced));
     EXPECT_EQ(texts[0]->text.runs[0].tracking, 1.2);
 
     const auto rules = testing::shapes(result.root);
@@ -30,14 +31,17 @@ TEST(KickerViewTest, UpperCasesLatinLettersAndColoursTextAndRuleByWarn) {
     EXPECT_EQ(rules[0]->frame.size, (ui::Size{14, 1}));
     EXPECT_EQ(rules[0]->paint.color, expected);
     EXPECT_EQ(rules[0]->frame.minX() + 14 + 7, texts[0]->frame.minX());
-    const auto faded = testing::nodesWhere(result.root, [](const DisplayNode& n) { return n.opacity == 0.55; });
+    const auto faded =
+        testing::nodesWhere(result.root, [](const DisplayNode& n) { return n.opacity == 0.55; });
     EXPECT_EQ(faded.size(), 1U);
   }
 }
 
 TEST(KickerViewTest, LongCaptionShrinksToSixtyPerCentThenIsCutOnOneLine) {
   const auto result = testing::layAlone(
-      ui::View(KickerView("今日待刻 · 12345678901234567890 词", false, Palette::light())).frame(120, 20), {200, 40});
+      ui::View(KickerView("今日待刻 · 12345678901234567890 词", false, Palette::light()))
+          .frame(120, 20),
+      {200, 40});
   const auto texts = result.texts();
   ASSERT_EQ(texts.size(), 1U);
   EXPECT_EQ(texts[0]->text.runs[0].font.size, 6);
@@ -56,7 +60,8 @@ TEST(StreakViewTest, ShowsTheDaysBetweenTheTwoWordsWithAFilledOrOpenDiamond) {
     EXPECT_EQ(texts[0]->text.runs[0].font, ui::Font::system(12.5));
     EXPECT_EQ(texts[1]->text.runs[0].color, palette.accentInk);
     EXPECT_EQ(texts[1]->text.runs[0].font,
-              ui::Font::system(15, ui::Font::Weight::semibold, ui::Font::Design::serif).monospacedDigit());
+              ui::Font::system(15, ui::Font::Weight::semibold, ui::Font::Design::serif)
+                  .monospacedDigit());
     EXPECT_EQ(texts[1]->frame.minX() - texts[0]->frame.maxX(), 3);
 
     const auto marks = testing::shapes(result.root);
@@ -77,7 +82,8 @@ TEST(StreakViewTest, WordsAndCountAreLookedUpInTheLocalisationTable) {
   table.set("%lld", "%lld days");
   const auto result = testing::layAlone(StreakView(-3, false, Palette::light()));
   table.clear();
-  EXPECT_EQ(testing::plainTexts(result.texts()), (std::vector<std::string>{"streak", "-3 days", "天"}));
+  EXPECT_EQ(testing::plainTexts(result.texts()),
+            (std::vector<std::string>{"streak", "-3 days", "天"}));
 }
 
 TEST(ChipViewTest, KindsPickColoursAndOnlyGoodCarriesTheBadge) {
@@ -104,7 +110,8 @@ TEST(ChipViewTest, KindsPickColoursAndOnlyGoodCarriesTheBadge) {
     EXPECT_EQ(capsule.paint.color, c.capsule);
     const double badgeWidth = c.badge ? 14 + 5 : 0;
     EXPECT_DOUBLE_EQ(capsule.frame.width(), texts[0]->frame.width() + badgeWidth + 20);
-    EXPECT_DOUBLE_EQ(capsule.frame.height(), std::max(texts[0]->frame.height(), c.badge ? 14.0 : 0.0) + 10);
+    EXPECT_DOUBLE_EQ(capsule.frame.height(),
+                     std::max(texts[0]->frame.height(), c.badge ? 14.0 : 0.0) + 10);
 
     const auto circles = testing::nodesWhere(result.root, [&](const DisplayNode& n) {
       return n.kind == DisplayNode::Kind::shape && n.paint.color == palette.good;

@@ -19,8 +19,8 @@ inline ui::LayoutResult layAlone(const ui::View& view, ui::Size size = {300, 100
   return ui::layout(view.tag("subject"), size, ui::Environment{}, measurer);
 }
 
-inline std::vector<const ui::DisplayNode*> nodesWhere(const ui::DisplayNode& root,
-                                                      const std::function<bool(const ui::DisplayNode&)>& keep) {
+inline std::vector<const ui::DisplayNode*> nodesWhere(
+    const ui::DisplayNode& root, const std::function<bool(const ui::DisplayNode&)>& keep) {
   std::vector<const ui::DisplayNode*> out;
   root.forEach([&](const ui::DisplayNode& node) {
     if (keep(node)) out.push_back(&node);
@@ -29,7 +29,8 @@ inline std::vector<const ui::DisplayNode*> nodesWhere(const ui::DisplayNode& roo
 }
 
 inline std::vector<const ui::DisplayNode*> shapes(const ui::DisplayNode& root) {
-  return nodesWhere(root, [](const ui::DisplayNode& n) { return n.kind == ui::DisplayNode::Kind::shape; });
+  return nodesWhere(
+      root, [](const ui::DisplayNode& n) { return n.kind == ui::DisplayNode::Kind::shape; });
 }
 
 inline std::vector<std::string> plainTexts(const std::vector<const ui::DisplayNode*>& texts) {

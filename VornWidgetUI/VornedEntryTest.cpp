@@ -64,7 +64,8 @@ TEST_F(VornedEntryTest, TextsUseTheMiddleDotAndAsciiSpacesExactly) {
 TEST_F(VornedEntryTest, SnapshotFromAnotherDayIsStaleWhateverTheState) {
   const Date lateYesterday = *platform::parseIso8601("2024-05-13T23:59:00+08:00");
   const Date justAfterMidnight = *platform::parseIso8601("2024-05-14T00:01:00+08:00");
-  for (const auto state : {WidgetState::due, WidgetState::progress, WidgetState::done, WidgetState::risk}) {
+  for (const auto state :
+       {WidgetState::due, WidgetState::progress, WidgetState::done, WidgetState::risk}) {
     const VornedEntry entry(justAfterMidnight,
                             WidgetSnapshot(3, 1, 2, 5, std::nullopt, lateYesterday), state);
     EXPECT_TRUE(entry.isStale());
@@ -74,16 +75,17 @@ TEST_F(VornedEntryTest, SnapshotFromAnotherDayIsStaleWhateverTheState) {
     EXPECT_EQ(entry.footChipText(), std::nullopt);
   }
   // A snapshot from later the same day is not stale.
-  EXPECT_FALSE(VornedEntry(justAfterMidnight, WidgetSnapshot::empty(lateYesterday + 3600),
-                           WidgetState::done)
-                   .isStale());
+  EXPECT_FALSE(
+      VornedEntry(justAfterMidnight, WidgetSnapshot::empty(lateYesterday + 3600), WidgetState::done)
+          .isStale());
 }
 
 TEST_F(VornedEntryTest, StalenessFollowsTheCurrentCalendarAtEachAccess) {
   // 23:30 and 00:30 Shanghai time are different days there but the same day in London.
-  const VornedEntry entry(*platform::parseIso8601("2024-05-14T00:30:00+08:00"),
-                          WidgetSnapshot::empty(*platform::parseIso8601("2024-05-13T23:30:00+08:00")),
-                          WidgetState::done);
+  const VornedEntry entry(
+      *platform::parseIso8601("2024-05-14T00:30:00+08:00"),
+      WidgetSnapshot::empty(*platform::parseIso8601("2024-05-13T23:30:00+08:00")),
+      WidgetState::done);
   EXPECT_TRUE(entry.isStale());
   platform::ScopedCurrentTimeZone london("Europe/London");
   EXPECT_FALSE(entry.isStale());

@@ -25,15 +25,17 @@ Date at(const char* iso) { return *platform::parseIso8601(iso); }
 class VornedProviderTest : public ::testing::Test {
  protected:
   void writeSnapshot(const WidgetSnapshot& snapshot) {
-    group.writeSnapshotFile(platform::json::encode(snapshot, platform::json::DateForm::secondsSince2001));
+    group.writeSnapshotFile(
+        platform::json::encode(snapshot, platform::json::DateForm::secondsSince2001));
   }
 
-  widgetkit::Timeline<VornedEntry> timeline(Date now,
-                                            widgetkit::WidgetFamily family = widgetkit::WidgetFamily::systemSmall) {
+  widgetkit::Timeline<VornedEntry> timeline(
+      Date now, widgetkit::WidgetFamily family = widgetkit::WidgetFamily::systemSmall) {
     clock.set(now);
     std::vector<widgetkit::Timeline<VornedEntry>> answers;
-    provider.getTimeline(widgetkit::contextFor(family),
-                         [&](widgetkit::Timeline<VornedEntry> t) { answers.push_back(std::move(t)); });
+    provider.getTimeline(widgetkit::contextFor(family), [&](widgetkit::Timeline<VornedEntry> t) {
+      answers.push_back(std::move(t));
+    });
     EXPECT_EQ(answers.size(), 1u) << "the completion handler is called exactly once";
     return answers.at(0);
   }
@@ -58,7 +60,8 @@ TEST_F(VornedProviderTest, MorningTimelineAddsTheRiskEntryAndReloadsAfterMidnigh
   writeSnapshot(today);
   const auto t = timeline(at("2024-05-14T10:00:00+08:00"));
   ASSERT_EQ(t.entries.size(), 2u);
-  EXPECT_EQ(t.entries[0], VornedEntry(at("2024-05-14T10:00:00+08:00"), today, WidgetState::progress));
+  EXPECT_EQ(t.entries[0],
+            VornedEntry(at("2024-05-14T10:00:00+08:00"), today, WidgetState::progress));
   EXPECT_EQ(t.entries[1], VornedEntry(at("2024-05-14T21:00:00+08:00"), today, WidgetState::risk));
   EXPECT_EQ(t.entries[1].kickerText(), "墨迹正在淡去");
   EXPECT_EQ(t.policy, widgetkit::TimelineReloadPolicy::after(at("2024-05-15T00:00:00+08:00")));
@@ -66,8 +69,8 @@ TEST_F(VornedProviderTest, MorningTimelineAddsTheRiskEntryAndReloadsAfterMidnigh
 
 TEST_F(VornedProviderTest, FromNineInTheEveningOnTheTimelineHoldsOneEntry) {
   writeSnapshot(WidgetSnapshot(5, 3, 0, 5, std::nullopt, at("2024-05-14T09:00:00+08:00")));
-  for (const char* now : {"2024-05-14T21:00:00+08:00", "2024-05-14T22:30:00+08:00",
-                          "2024-05-14T23:59:59+08:00"}) {
+  for (const char* now :
+       {"2024-05-14T21:00:00+08:00", "2024-05-14T22:30:00+08:00", "2024-05-14T23:59:59+08:00"}) {
     const auto t = timeline(at(now));
     ASSERT_EQ(t.entries.size(), 1u) << now;
     EXPECT_EQ(t.entries[0].date(), at(now));
@@ -103,7 +106,8 @@ TEST_F(VornedProviderTest, PlaceholderIsTheEmptyDueEntryAndNeverReadsTheFile) {
   group.writeSnapshotFile("corrupt");
   clock.set(at("2024-05-14T10:00:00+08:00"));
   DiagnosticCapture capture;
-  const VornedEntry entry = provider.placeholder(widgetkit::contextFor(widgetkit::WidgetFamily::systemLarge));
+  const VornedEntry entry =
+      provider.placeholder(widgetkit::contextFor(widgetkit::WidgetFamily::systemLarge));
   EXPECT_TRUE(capture.lines().empty());
   EXPECT_EQ(entry, VornedEntry(clock.now(), WidgetSnapshot::empty(clock.now()), WidgetState::due));
   EXPECT_EQ(entry.kickerText(), "今日待刻 · 0 词");
@@ -138,7 +142,8 @@ TEST_F(VornedProviderTest, EveryFamilyAndThePreviewGetTheSameAnswers) {
   for (const auto family : widgetkit::allWidgetFamilies()) {
     EXPECT_EQ(timeline(now, family), reference);
     std::optional<widgetkit::Timeline<VornedEntry>> preview;
-    provider.getTimeline(widgetkit::contextFor(family, true), [&](auto t) { preview = std::move(t); });
+    provider.getTimeline(widgetkit::contextFor(family, true),
+                         [&](auto t) { preview = std::move(t); });
     EXPECT_EQ(preview, reference);
   }
 }

@@ -48,8 +48,8 @@ ui::View VornedWordView::backgroundGlow() const {
   const ui::Color glow = scheme_ == ui::ColorScheme::dark ? colorFromHex("#FFEED2").opacity(0.06)
                                                           : colorFromHex("#D6C4A8").opacity(0.22);
   // The outer stop keeps the glow's own colour at no opacity, so blending towards it never darkens.
-  return ui::RadialGradient(std::vector<ui::GradientStop>{{glow, 0}, {glow.opacity(0), 1}}, ui::UnitPoint{0.18, -0.1},
-                            0, 220)
+  return ui::RadialGradient(std::vector<ui::GradientStop>{{glow, 0}, {glow.opacity(0), 1}},
+                            ui::UnitPoint{0.18, -0.1}, 0, 220)
       .tag("glow");
 }
 
@@ -57,9 +57,11 @@ ui::View VornedWordView::inkWord(const Palette& palette) const {
   const std::string word = entry_.focusText();
   const WidgetState state = entry_.displayState();
   const double size = wordFontSize(platform::text::graphemeCount(word), family_);
-  return ui::VStack(ui::HorizontalAlignment::leading, 6,
-                    {ui::View(InkWordView(word, size, state.fill(), state == WidgetState::risk, palette)).tag("word"),
-                     ui::View(DashedBaseline(palette.line)).tag("baseline")})
+  return ui::VStack(
+             ui::HorizontalAlignment::leading, 6,
+             {ui::View(InkWordView(word, size, state.fill(), state == WidgetState::risk, palette))
+                  .tag("word"),
+              ui::View(DashedBaseline(palette.line)).tag("baseline")})
       .tag("inkWord");
 }
 

@@ -21,7 +21,7 @@ namespace vorn {
 //
 // Use it wherever a view is expected: `ui::View view = VornedWordView(entry);`.
 class VornedWordView {
-public:
+ public:
   explicit VornedWordView(const VornedEntry& entry) : entry_(entry) {}
 
   const VornedEntry& entry() const { return entry_; }
@@ -33,7 +33,7 @@ public:
   // The point size of the ink word for a word of `count` user-perceived characters.
   static double wordFontSize(std::size_t count, ui::WidgetFamily family);
 
-private:
+ private:
   VornedWordView(const VornedEntry& entry, ui::WidgetFamily family, ui::ColorScheme scheme)
       : entry_(entry), family_(family), scheme_(scheme) {}
 
@@ -47,7 +47,8 @@ private:
   // Pieces shared by the families.
   ui::View inkWord(const Palette& palette) const;
   ui::View statusIcon(const Palette& palette) const;
-  ui::Text ipaLine(std::string_view label, const std::optional<std::string>& ipa, const Palette& palette) const;
+  ui::Text ipaLine(std::string_view label, const std::optional<std::string>& ipa,
+                   const Palette& palette) const;
   ui::Text glossText() const;
   bool displays(WidgetState state) const { return entry_.displayState() == state; }
 

@@ -19,25 +19,28 @@ constexpr std::size_t shownExamples = 2;
 ui::View VornedWordView::extraLargeLayout(const Palette& palette) const {
   const auto& focus = entry_.snapshot().focusWord;
   const ui::View left =
-      ui::VStack(ui::HorizontalAlignment::leading, 0,
-                 {statusRow(palette), ui::Spacer(12), inkWord(palette),
-                  ui::HStack(ui::VerticalAlignment::center, 18, {ipaLines(palette)})
-                      .font(ui::Font::system(14, ui::Font::Weight::regular, ui::Font::Design::serif))
-                      .padding(ui::Edge::top, 12)
-                      .lineLimit(1),
-                  ui::Spacer(12), footRow(palette)})
+      ui::VStack(
+          ui::HorizontalAlignment::leading, 0,
+          {statusRow(palette), ui::Spacer(12), inkWord(palette),
+           ui::HStack(ui::VerticalAlignment::center, 18, {ipaLines(palette)})
+               .font(ui::Font::system(14, ui::Font::Weight::regular, ui::Font::Design::serif))
+               .padding(ui::Edge::top, 12)
+               .lineLimit(1),
+           ui::Spacer(12), footRow(palette)})
           .frame(ui::FlexibleFrame{.maxWidth = ui::infinity, .alignment = ui::Alignment::leading})
           .tag("leftColumn");
 
   std::vector<ui::View> rows;
   if (focus && !focus->senses.empty()) {
-    for (std::size_t i = 0; i < focus->senses.size(); ++i) rows.push_back(senseRow(i, focus->senses[i], palette));
+    for (std::size_t i = 0; i < focus->senses.size(); ++i)
+      rows.push_back(senseRow(i, focus->senses[i], palette));
   } else {
-    rows.push_back(glossText()
-                       .font(ui::Font::system(21, ui::Font::Weight::regular, ui::Font::Design::serif))
-                       .foregroundColor(palette.ink)
-                       .lineLimit(2)
-                       .tag("gloss"));
+    rows.push_back(
+        glossText()
+            .font(ui::Font::system(21, ui::Font::Weight::regular, ui::Font::Design::serif))
+            .foregroundColor(palette.ink)
+            .lineLimit(2)
+            .tag("gloss"));
   }
   if (focus) {
     for (std::size_t i = 0; i < focus->examples.size() && i < shownExamples; ++i) {
@@ -50,38 +53,52 @@ ui::View VornedWordView::extraLargeLayout(const Palette& palette) const {
           .frame(ui::FlexibleFrame{.maxWidth = ui::infinity, .alignment = ui::Alignment::leading})
           .tag("rightColumn")
           .padding(ui::Edge::leading, 14)
-          .overlay(ui::Rectangle().fill(palette.line).frame(ui::FixedFrame{.width = 1}).tag("columnRule"),
+          .overlay(ui::Rectangle()
+                       .fill(palette.line)
+                       .frame(ui::FixedFrame{.width = 1})
+                       .tag("columnRule"),
                    ui::Alignment::leading);
 
   return ui::HStack(ui::VerticalAlignment::top, 28, {left, right})
       .padding(24)
-      .frame(ui::FlexibleFrame{.maxWidth = ui::infinity, .maxHeight = ui::infinity, .alignment = ui::Alignment::topLeading});
+      .frame(ui::FlexibleFrame{.maxWidth = ui::infinity,
+                               .maxHeight = ui::infinity,
+                               .alignment = ui::Alignment::topLeading});
 }
 
-ui::View VornedWordView::senseRow(std::size_t position, const WidgetSnapshot::FocusWord::Sense& sense,
+ui::View VornedWordView::senseRow(std::size_t position,
+                                  const WidgetSnapshot::FocusWord::Sense& sense,
                                   const Palette& palette) const {
-  return ui::HStack(ui::VerticalAlignment::firstTextBaseline, 8,
-                    {ui::Text(sense.pos)
-                         .font(ui::Font::system(11, ui::Font::Weight::medium, ui::Font::Design::monospaced))
-                         .foregroundColor(palette.muted)
-                         .tag("pos"),
-                     ui::Text(sense.zh)
-                         .font(ui::Font::system(19, ui::Font::Weight::regular, ui::Font::Design::serif))
-                         .foregroundColor(palette.ink)
-                         .lineLimit(2)
-                         .tag("zh")})
+  return ui::HStack(
+             ui::VerticalAlignment::firstTextBaseline, 8,
+             {ui::Text(sense.pos)
+                  .font(
+                      ui::Font::system(11, ui::Font::Weight::medium, ui::Font::Design::monospaced))
+                  .foregroundColor(palette.muted)
+                  .tag("pos"),
+              ui::Text(sense.zh)
+                  .font(ui::Font::system(19, ui::Font::Weight::regular, ui::Font::Design::serif))
+                  .foregroundColor(palette.ink)
+                  .lineLimit(2)
+                  .tag("zh")})
       .tag("sense" + std::to_string(position))
       .padding(ui::Edge::top, position == 0 ? 0 : 8);
 }
 
-ui::View VornedWordView::exampleRow(std::size_t position, const WidgetSnapshot::FocusWord::Example& example,
+ui::View VornedWordView::exampleRow(std::size_t position,
+                                    const WidgetSnapshot::FocusWord::Example& example,
                                     const Palette& palette) const {
-  return ui::VStack(ui::HorizontalAlignment::leading, 3,
-                    {ui::Text(example.en)
-                         .font(ui::Font::system(15, ui::Font::Weight::regular, ui::Font::Design::serif).italic())
-                         .foregroundColor(palette.ink2)
-                         .lineLimit(2),
-                     ui::Text(example.zh).font(ui::Font::system(12.5)).foregroundColor(palette.muted).lineLimit(1)})
+  return ui::VStack(
+             ui::HorizontalAlignment::leading, 3,
+             {ui::Text(example.en)
+                  .font(ui::Font::system(15, ui::Font::Weight::regular, ui::Font::Design::serif)
+                            .italic())
+                  .foregroundColor(palette.ink2)
+                  .lineLimit(2),
+              ui::Text(example.zh)
+                  .font(ui::Font::system(12.5))
+                  .foregroundColor(palette.muted)
+                  .lineLimit(1)})
       .tag("example" + std::to_string(position))
       .padding(ui::Edge::top, position == 0 ? 16 : 10);
 }

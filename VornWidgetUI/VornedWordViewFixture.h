@@ -22,24 +22,28 @@ using FocusWord = WidgetSnapshot::FocusWord;
 inline platform::Date morning() { return *platform::parseIso8601("2024-05-14T10:00:00+08:00"); }
 
 inline FocusWord sampleWord() {
-  return FocusWord("linger", "/ˈlɪŋɡə/", "/ˈlɪŋɡɚ/", "逗留；徘徊",
-                   {{"v.", "逗留，徘徊"}, {"v.", "（气味、感觉）久久不散"}},
-                   {{"The smell of coffee lingered in the kitchen.", "咖啡的香味在厨房里久久不散。"},
-                    {"She lingered at the door.", "她在门口徘徊。"},
-                    {"A third example never shown.", "第三个例句。"}});
+  return FocusWord(
+      "linger", "/ˈlɪŋɡə/", "/ˈlɪŋɡɚ/", "逗留；徘徊",
+      {{"v.", "逗留，徘徊"}, {"v.", "（气味、感觉）久久不散"}},
+      {{"The smell of coffee lingered in the kitchen.", "咖啡的香味在厨房里久久不散。"},
+       {"She lingered at the door.", "她在门口徘徊。"},
+       {"A third example never shown.", "第三个例句。"}});
 }
 
 // An entry for `state` with its matching counts: due 3 of 5 (none reviewed), progress 3 left after
 // 2, done 0 left, risk 3 left; generated an hour before the entry, or yesterday when `stale`.
-inline VornedEntry entryIn(WidgetState state, std::optional<FocusWord> word = sampleWord(), bool stale = false) {
+inline VornedEntry entryIn(WidgetState state, std::optional<FocusWord> word = sampleWord(),
+                           bool stale = false) {
   std::int64_t due = 3, reviewed = 0;
   if (state == WidgetState::progress) reviewed = 2;
   if (state == WidgetState::done) due = 0, reviewed = 5;
   const platform::Date generated = morning() - (stale ? 86400 : 3600);
-  return VornedEntry(morning(), WidgetSnapshot(due, 12, reviewed, 5, std::move(word), generated), state);
+  return VornedEntry(morning(), WidgetSnapshot(due, 12, reviewed, 5, std::move(word), generated),
+                     state);
 }
 
-inline ui::Environment environmentFor(ui::WidgetFamily family, ui::ColorScheme scheme = ui::ColorScheme::light) {
+inline ui::Environment environmentFor(ui::WidgetFamily family,
+                                      ui::ColorScheme scheme = ui::ColorScheme::light) {
   ui::Environment environment;
   environment.widgetFamily = family;
   environment.colorScheme = scheme;
@@ -58,18 +62,20 @@ inline ui::Size sizeOf(ui::WidgetFamily family) {
 inline ui::LayoutResult fakeLayout(const VornedEntry& entry, ui::WidgetFamily family,
                                    ui::ColorScheme scheme = ui::ColorScheme::light) {
   ui::FakeTextMeasurer measurer;
-  return ui::layout(VornedWordView(entry), sizeOf(family), environmentFor(family, scheme), measurer);
+  return ui::layout(VornedWordView(entry), sizeOf(family), environmentFor(family, scheme),
+                    measurer);
 }
 
 inline ui::LayoutResult realLayout(const VornedEntry& entry, ui::WidgetFamily family,
                                    ui::ColorScheme scheme = ui::ColorScheme::light) {
-  return ui::layoutForRendering(VornedWordView(entry), sizeOf(family), environmentFor(family, scheme));
+  return ui::layoutForRendering(VornedWordView(entry), sizeOf(family),
+                                environmentFor(family, scheme));
 }
 
 inline const std::vector<ui::WidgetFamily>& widgetFamilies() {
-  static const std::vector<ui::WidgetFamily> families{ui::WidgetFamily::systemSmall, ui::WidgetFamily::systemMedium,
-                                                      ui::WidgetFamily::systemLarge,
-                                                      ui::WidgetFamily::systemExtraLarge};
+  static const std::vector<ui::WidgetFamily> families{
+      ui::WidgetFamily::systemSmall, ui::WidgetFamily::systemMedium, ui::WidgetFamily::systemLarge,
+      ui::WidgetFamily::systemExtraLarge};
   return families;
 }
 

@@ -24,19 +24,33 @@ ui::View VornedWordView::largeLayout(const Palette& palette) const {
                   .tag("example")
                   .padding(ui::Edge::top, 12);
   }
-  const ui::View middle = ui::VStack(
-      ui::HorizontalAlignment::leading, 0,
-      {inkWord(palette).padding(ui::Edge::top, 18),
-       ui::HStack(ui::VerticalAlignment::center, 16, {ipaLines(palette)}).font(serif13).padding(ui::Edge::top, 10).lineLimit(1),
-       glossText().font(serif20).foregroundColor(palette.ink).lineLimit(2).tag("gloss").padding(ui::Edge::top, 14),
-       example});
+  const ui::View middle =
+      ui::VStack(ui::HorizontalAlignment::leading, 0,
+                 {inkWord(palette).padding(ui::Edge::top, 18),
+                  ui::HStack(ui::VerticalAlignment::center, 16, {ipaLines(palette)})
+                      .font(serif13)
+                      .padding(ui::Edge::top, 10)
+                      .lineLimit(1),
+                  glossText()
+                      .font(serif20)
+                      .foregroundColor(palette.ink)
+                      .lineLimit(2)
+                      .tag("gloss")
+                      .padding(ui::Edge::top, 14),
+                  example});
 
   return ui::VStack(ui::HorizontalAlignment::leading, 0,
                     {statusRow(palette), fittedToHeight(middle), ui::Spacer(12),
-                     ui::Rectangle().fill(palette.line).frame(ui::FixedFrame{.height = 1}).tag("footRule").padding(ui::Edge::bottom, 12),
+                     ui::Rectangle()
+                         .fill(palette.line)
+                         .frame(ui::FixedFrame{.height = 1})
+                         .tag("footRule")
+                         .padding(ui::Edge::bottom, 12),
                      footRow(palette)})
       .padding(20)
-      .frame(ui::FlexibleFrame{.maxWidth = ui::infinity, .maxHeight = ui::infinity, .alignment = ui::Alignment::topLeading});
+      .frame(ui::FlexibleFrame{.maxWidth = ui::infinity,
+                               .maxHeight = ui::infinity,
+                               .alignment = ui::Alignment::topLeading});
 }
 
 }  // namespace vorn

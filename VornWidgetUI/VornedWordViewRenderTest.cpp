@@ -30,10 +30,12 @@ Pixel blended(const ui::Color& color, double opacity, Pixel below) {
 }
 
 int distance(Pixel a, Pixel b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+  return std::max(
+      {std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
 }
 
-class VornedWordViewRenderTest : public ::testing::TestWithParam<std::tuple<ui::WidgetFamily, ui::ColorScheme>> {
+class VornedWordViewRenderTest
+    : public ::testing::TestWithParam<std::tuple<ui::WidgetFamily, ui::ColorScheme>> {
  protected:
   platform::ScopedCurrentTimeZone zone{"Asia/Shanghai"};
 };
@@ -42,7 +44,8 @@ class VornedWordViewRenderTest : public ::testing::TestWithParam<std::tuple<ui::
 TEST_P(VornedWordViewRenderTest, PaperCornerAndTheInkAndFaintPartsOfTheWord) {
   const auto [family, scheme] = GetParam();
   const Palette& palette = scheme == ui::ColorScheme::dark ? Palette::dark() : Palette::light();
-  const VornedEntry entry = testing::entryIn(WidgetState::progress, testing::FocusWord("HHHH", "/a/", "/b/", "g", {}, {}));
+  const VornedEntry entry = testing::entryIn(WidgetState::progress,
+                                             testing::FocusWord("HHHH", "/a/", "/b/", "g", {}, {}));
   const ui::LayoutResult layout = testing::realLayout(entry, family, scheme);
   const ui::Bitmap bitmap = ui::renderBitmap(layout, 2);
   const ui::Size size = testing::sizeOf(family);
@@ -57,7 +60,9 @@ TEST_P(VornedWordViewRenderTest, PaperCornerAndTheInkAndFaintPartsOfTheWord) {
   const bool dark = scheme == ui::ColorScheme::dark;
   const ui::Color glow = dark ? colorFromHex("#FFEED2") : colorFromHex("#D6C4A8");
   const double glowOpacity = (dark ? 0.06 : 0.22) * (1 - (0.1 * size.height + 0.25) / 220);
-  EXPECT_LE(distance(bitmap.at(0.18 * size.width, 0.25), blended(glow, glowOpacity, pixelOf(palette.paper))), 2);
+  EXPECT_LE(distance(bitmap.at(0.18 * size.width, 0.25),
+                     blended(glow, glowOpacity, pixelOf(palette.paper))),
+            2);
 
   const auto word = layout.texts("word");
   ASSERT_EQ(word.size(), 2U);
@@ -78,7 +83,8 @@ TEST_P(VornedWordViewRenderTest, PaperCornerAndTheInkAndFaintPartsOfTheWord) {
     const int d = distance(bitmap.at(x, inkRow), background);
     if (d > most) most = d, stemX = x;
   }
-  EXPECT_LE(distance(bitmap.at(stemX, inkRow), pixelOf(palette.ink)), 2) << "ink at " << stemX << "," << inkRow;
+  EXPECT_LE(distance(bitmap.at(stemX, inkRow), pixelOf(palette.ink)), 2)
+      << "ink at " << stemX << "," << inkRow;
   const Pixel above = bitmap.at(stemX, box.minY() + 1);
   EXPECT_LE(distance(bitmap.at(stemX, faintRow), blended(palette.faint, 0.5, above)), 3)
       << "faint at " << stemX << "," << faintRow;
@@ -89,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFamilyAndScheme, VornedWordViewRenderTest,
                                                               ui::WidgetFamily::systemMedium,
                                                               ui::WidgetFamily::systemLarge,
                                                               ui::WidgetFamily::systemExtraLarge),
-                                            ::testing::Values(ui::ColorScheme::light, ui::ColorScheme::dark)));
+                                            ::testing::Values(ui::ColorScheme::light,
+                                                              ui::ColorScheme::dark)));
 
 }  // namespace
 }  // namespace vorn

@@ -9,11 +9,13 @@
 namespace vorn {
 
 ui::View VornedWordView::statusRow(const Palette& palette) const {
-  const ui::View trailing = displays(WidgetState::done)
-                                ? ui::View(ChipView("已掌握一遍", ChipView::Kind::good, palette)).tag("statusChip")
-                                : statusIcon(palette);
+  const ui::View trailing =
+      displays(WidgetState::done)
+          ? ui::View(ChipView("已掌握一遍", ChipView::Kind::good, palette)).tag("statusChip")
+          : statusIcon(palette);
   return ui::HStack(ui::VerticalAlignment::top,
-                    {ui::View(KickerView(entry_.kickerText(), displays(WidgetState::risk), palette)).tag("kicker"),
+                    {ui::View(KickerView(entry_.kickerText(), displays(WidgetState::risk), palette))
+                         .tag("kicker"),
                      ui::Spacer(6), trailing});
 }
 
@@ -26,9 +28,12 @@ ui::View VornedWordView::ipaLines(const Palette& palette) const {
 ui::View VornedWordView::footRow(const Palette& palette) const {
   const auto chipText = entry_.footChipText();
   const ui::View chip =
-      chipText ? ui::View(ChipView(*chipText, ChipView::Kind::neutral, palette)).tag("footChip") : ui::View();
+      chipText ? ui::View(ChipView(*chipText, ChipView::Kind::neutral, palette)).tag("footChip")
+               : ui::View();
   return ui::HStack(ui::VerticalAlignment::center,
-                    {ui::View(StreakView(entry_.snapshot().streakDays, displays(WidgetState::done), palette)).tag("streak"),
+                    {ui::View(StreakView(entry_.snapshot().streakDays, displays(WidgetState::done),
+                                         palette))
+                         .tag("streak"),
                      ui::Spacer(8), chip})
       .tag("footRow");
 }

@@ -35,8 +35,8 @@ void expectNear(const ui::Rect& actual, const ui::Rect& expected, std::string_vi
 
 bool inside(const ui::Rect& inner, const ui::Rect& outer) {
   constexpr double e = 1e-9;
-  return inner.minX() >= outer.minX() - e && inner.minY() >= outer.minY() - e && inner.maxX() <= outer.maxX() + e &&
-         inner.maxY() <= outer.maxY() + e;
+  return inner.minX() >= outer.minX() - e && inner.minY() >= outer.minY() - e &&
+         inner.maxX() <= outer.maxX() + e && inner.maxY() <= outer.maxY() + e;
 }
 
 std::vector<std::string> textsOf(const ui::LayoutResult& result, std::string_view tag = {}) {
@@ -58,11 +58,24 @@ TEST(WordFontSizeTest, SizesByFamilyAndCharacterCount) {
     std::size_t count;
     double size;
   } cases[] = {
-      {small, 5, 44},       {small, 6, 36},       {small, 7, 36},       {small, 8, 28},      {small, 0, 44},
-      {medium, 6, 48},      {medium, 7, 40},      {medium, 9, 40},      {medium, 10, 32},
-      {extraLarge, 6, 96},  {extraLarge, 7, 78},  {extraLarge, 10, 60}, {extraLarge, 50, 60},
-      {large, 6, 66},       {large, 7, 56},       {large, 10, 44},
-      {WidgetFamily::accessoryRectangular, 6, 66}, {WidgetFamily::accessoryInline, 7, 56},
+      {small, 5, 44},
+      {small, 6, 36},
+      {small, 7, 36},
+      {small, 8, 28},
+      {small, 0, 44},
+      {medium, 6, 48},
+      {medium, 7, 40},
+      {medium, 9, 40},
+      {medium, 10, 32},
+      {extraLarge, 6, 96},
+      {extraLarge, 7, 78},
+      {extraLarge, 10, 60},
+      {extraLarge, 50, 60},
+      {large, 6, 66},
+      {large, 7, 56},
+      {large, 10, 44},
+      {WidgetFamily::accessoryRectangular, 6, 66},
+      {WidgetFamily::accessoryInline, 7, 56},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(VornedWordView::wordFontSize(c.count, c.family), c.size)
@@ -77,7 +90,8 @@ TEST_F(VornedWordViewTest, WordIsSizedByUserPerceivedCharacters) {
     double size;
   } cases[] = {{"cafe\u0301", 44}, {"单词", 44}, {"Vorn", 44}, {"abcdef", 36}};
   for (const auto& c : cases) {
-    const auto result = fakeLayout(entryIn(WidgetState::due, FocusWord(c.word, {}, {}, "", {}, {})), small);
+    const auto result =
+        fakeLayout(entryIn(WidgetState::due, FocusWord(c.word, {}, {}, "", {}, {})), small);
     EXPECT_EQ(result.texts("word").at(0)->text.runs.at(0).font.size, c.size) << c.word;
   }
 }
@@ -103,18 +117,21 @@ TEST_F(VornedWordViewTest, SmallShowsTheStatusIconAfterTheKickerOnlyWhenDoneOrAt
     WidgetState state;
     bool stale;
     const char* icon;  // nullptr: none
-  } cases[] = {{WidgetState::done, false, "doneIcon"},  {WidgetState::risk, false, "warningIcon"},
-               {WidgetState::due, false, nullptr},      {WidgetState::progress, false, nullptr},
-               {WidgetState::done, true, nullptr},      {WidgetState::risk, true, nullptr}};
+  } cases[] = {{WidgetState::done, false, "doneIcon"}, {WidgetState::risk, false, "warningIcon"},
+               {WidgetState::due, false, nullptr},     {WidgetState::progress, false, nullptr},
+               {WidgetState::done, true, nullptr},     {WidgetState::risk, true, nullptr}};
   for (const auto& c : cases) {
     const auto result = fakeLayout(entryIn(c.state, testing::sampleWord(), c.stale), small);
-    const bool hasDone = result.find("doneIcon") != nullptr, hasWarning = result.find("warningIcon") != nullptr;
-    EXPECT_EQ(hasDone, c.icon && std::string(c.icon) == "doneIcon") << c.state.rawValue() << c.stale;
-    EXPECT_EQ(hasWarning, c.icon && std::string(c.icon) == "warningIcon") << c.state.rawValue() << c.stale;
+    const bool hasDone = result.find("doneIcon") != nullptr,
+               hasWarning = result.find("warningIcon") != nullptr;
+    EXPECT_EQ(hasDone, c.icon && std::string(c.icon) == "doneIcon")
+        << c.state.rawValue() << c.stale;
+    EXPECT_EQ(hasWarning, c.icon && std::string(c.icon) == "warningIcon")
+        << c.state.rawValue() << c.stale;
     if (c.icon) {
       const ui::Rect icon = frameOf(result, c.icon);
       EXPECT_DOUBLE_EQ(icon.maxX(), 170 - 16);  // pushed to the trailing edge by the spacer
-      EXPECT_EQ(icon.minY(), 16);              // top-aligned with the kicker
+      EXPECT_EQ(icon.minY(), 16);               // top-aligned with the kicker
     }
   }
 }
@@ -131,7 +148,8 @@ TEST_F(VornedWordViewTest, MediumRightColumnIs116WideWithItsRuleAlongTheLeadingE
   EXPECT_EQ(left.minX(), 16);
   EXPECT_EQ(right.minY(), 16);
   EXPECT_EQ(right.height(), 170 - 32);
-  // Inside the column: the pronunciation at the top, the gloss 8 below it, the streak at the bottom.
+  // Inside the column: the pronunciation at the top, the gloss 8 below it, the streak at the
+  // bottom.
   EXPECT_EQ(frameOf(result, "ipaUs").minY(), 16);
   EXPECT_DOUBLE_EQ(frameOf(result, "gloss").minY(), frameOf(result, "ipaUs").maxY() + 8);
   EXPECT_DOUBLE_EQ(frameOf(result, "streak").maxY(), 170 - 16);
@@ -178,7 +196,8 @@ TEST_F(VornedWordViewTest, ExtraLargeSenseRowsAlignPartOfSpeechAndMeaningOnTheir
   const auto result = fakeLayout(entryIn(WidgetState::due), extraLarge);
   const auto pos = result.texts("sense0").at(0);
   const auto zh = result.texts("sense0").at(1);
-  EXPECT_DOUBLE_EQ(pos->frame.minY() + pos->textMetrics.firstBaseline, zh->frame.minY() + zh->textMetrics.firstBaseline);
+  EXPECT_DOUBLE_EQ(pos->frame.minY() + pos->textMetrics.firstBaseline,
+                   zh->frame.minY() + zh->textMetrics.firstBaseline);
   EXPECT_DOUBLE_EQ(zh->frame.minX(), pos->frame.maxX() + 8);
 }
 
@@ -227,23 +246,25 @@ TEST_F(VornedWordViewTest, FocusWordPartsEachFamilyShows) {
   EXPECT_FALSE(shows(mediumTexts, "英 /ˈlɪŋɡə/"));
 
   const auto largeTexts = textsOf(fakeLayout(entry, large));
-  for (const char* text : {"英 /ˈlɪŋɡə/", "美 /ˈlɪŋɡɚ/", "逗留；徘徊", "The smell of coffee lingered in the kitchen."}) {
+  for (const char* text : {"英 /ˈlɪŋɡə/", "美 /ˈlɪŋɡɚ/", "逗留；徘徊",
+                           "The smell of coffee lingered in the kitchen."}) {
     EXPECT_TRUE(shows(largeTexts, text)) << text;
   }
   EXPECT_FALSE(shows(largeTexts, "She lingered at the door."));
   EXPECT_FALSE(shows(largeTexts, "咖啡的香味在厨房里久久不散。"));
 
   const auto xlTexts = textsOf(fakeLayout(entry, extraLarge));
-  for (const char* text : {"英 /ˈlɪŋɡə/", "美 /ˈlɪŋɡɚ/", "v.", "逗留，徘徊", "（气味、感觉）久久不散",
-                           "The smell of coffee lingered in the kitchen.", "咖啡的香味在厨房里久久不散。",
-                           "She lingered at the door.", "她在门口徘徊。"}) {
+  for (const char* text :
+       {"英 /ˈlɪŋɡə/", "美 /ˈlɪŋɡɚ/", "v.", "逗留，徘徊", "（气味、感觉）久久不散",
+        "The smell of coffee lingered in the kitchen.", "咖啡的香味在厨房里久久不散。",
+        "She lingered at the door.", "她在门口徘徊。"}) {
     EXPECT_TRUE(shows(xlTexts, text)) << text;
   }
   EXPECT_FALSE(shows(xlTexts, "逗留；徘徊"));  // senses take the gloss's place
   EXPECT_FALSE(shows(xlTexts, "A third example never shown."));
 
-  const auto glossOnly =
-      textsOf(fakeLayout(entryIn(WidgetState::due, FocusWord("linger", {}, "", "逗留", {}, {})), extraLarge));
+  const auto glossOnly = textsOf(fakeLayout(
+      entryIn(WidgetState::due, FocusWord("linger", {}, "", "逗留", {}, {})), extraLarge));
   EXPECT_TRUE(shows(glossOnly, "逗留"));
   EXPECT_TRUE(shows(glossOnly, "英 —"));
   EXPECT_TRUE(shows(glossOnly, "美 "));  // present but empty: the label and its space alone
@@ -275,7 +296,8 @@ TEST_F(VornedWordViewTest, LayoutTextsHaveTheirFontsColoursAndLineLimits) {
       {large, true, "example", 0, 0, italic15, p.ink2, 3},
       {extraLarge, true, "ipaUk", 0, 0, serif14, p.muted, 1},
       {extraLarge, true, "ipaUs", 0, 1, serif14, p.ink2, 1},
-      {extraLarge, true, "sense1", 0, 0, ui::Font::system(11, W::medium, D::monospaced), p.muted, std::nullopt},
+      {extraLarge, true, "sense1", 0, 0, ui::Font::system(11, W::medium, D::monospaced), p.muted,
+       std::nullopt},
       {extraLarge, true, "sense1", 1, 0, ui::Font::system(19, W::regular, D::serif), p.ink, 2},
       {extraLarge, true, "example1", 0, 0, italic15, p.ink2, 2},
       {extraLarge, true, "example1", 1, 0, ui::Font::system(12.5), p.muted, 1},
@@ -284,13 +306,15 @@ TEST_F(VornedWordViewTest, LayoutTextsHaveTheirFontsColoursAndLineLimits) {
   FocusWord withoutSenses = testing::sampleWord();
   withoutSenses.senses.clear();
   for (const auto& c : cases) {
-    const auto result = fakeLayout(entryIn(WidgetState::due, c.withSenses ? testing::sampleWord() : withoutSenses),
-                                   c.family, ui::ColorScheme::dark);
+    const auto result =
+        fakeLayout(entryIn(WidgetState::due, c.withSenses ? testing::sampleWord() : withoutSenses),
+                   c.family, ui::ColorScheme::dark);
     const auto texts = result.texts(c.tag);
     ASSERT_GT(texts.size(), c.index) << c.tag;
     ASSERT_GT(texts[c.index]->text.runs.size(), c.run) << c.tag;
     const ui::ResolvedRun& run = texts[c.index]->text.runs[c.run];
-    const std::string where = std::to_string(static_cast<int>(c.family)) + " " + c.tag + " " + std::to_string(c.index);
+    const std::string where =
+        std::to_string(static_cast<int>(c.family)) + " " + c.tag + " " + std::to_string(c.index);
     EXPECT_EQ(run.font, c.font) << where;
     EXPECT_EQ(run.color, c.color) << where;
     EXPECT_EQ(texts[c.index]->text.lineLimit, c.lineLimit) << where;
@@ -319,9 +343,8 @@ TEST_F(VornedWordViewTest, GlowIsTheSchemesColourFadingOutFromAboveTheTopLeading
     const auto result = fakeLayout(entryIn(WidgetState::due), medium, c.scheme);
     const ui::DisplayNode* glow = result.find("glow");
     ASSERT_NE(glow, nullptr);
-    const auto gradients = testing::nodesWhere(*glow, [](const ui::DisplayNode& n) {
-      return n.kind == ui::DisplayNode::Kind::gradient;
-    });
+    const auto gradients = testing::nodesWhere(
+        *glow, [](const ui::DisplayNode& n) { return n.kind == ui::DisplayNode::Kind::gradient; });
     ASSERT_EQ(gradients.size(), 1U);
     const ui::RadialGradientSpec& g = gradients[0]->gradient;
     ASSERT_EQ(g.stops.size(), 2U);
@@ -375,31 +398,40 @@ TEST_F(VornedWordViewTest, InkFillAndStreakMarkFollowTheDisplayedState) {
     const auto result = fakeLayout(entryIn(c.state, testing::sampleWord(), c.stale), medium);
     const ui::DisplayNode* word = result.find("word");
     ASSERT_NE(word, nullptr);
-    const auto faded = testing::nodesWhere(*word, [](const ui::DisplayNode& n) { return n.opacity != 1; });
+    const auto faded =
+        testing::nodesWhere(*word, [](const ui::DisplayNode& n) { return n.opacity != 1; });
     ASSERT_EQ(faded.size(), 1U);
     EXPECT_EQ(faded[0]->opacity, c.fading ? 0.34 : 0.5) << c.state.rawValue() << c.stale;
-    const auto masked = testing::nodesWhere(*word, [](const ui::DisplayNode& n) { return n.mask != nullptr; });
+    const auto masked =
+        testing::nodesWhere(*word, [](const ui::DisplayNode& n) { return n.mask != nullptr; });
     ASSERT_EQ(masked.size(), 1U);
     const auto mask = testing::shapes(*masked[0]->mask);
     ASSERT_EQ(mask.size(), 1U);
-    EXPECT_NEAR(mask[0]->frame.height(), c.fill * masked[0]->frame.height() / 100, 1e-9) << c.state.rawValue();
+    EXPECT_NEAR(mask[0]->frame.height(), c.fill * masked[0]->frame.height() / 100, 1e-9)
+        << c.state.rawValue();
     const auto mark = testing::shapes(*result.find("streak"));
     ASSERT_EQ(mark.size(), 1U);
-    EXPECT_EQ(mark[0]->paint.color, c.filled ? palette.accent : palette.faint) << c.state.rawValue() << c.stale;
+    EXPECT_EQ(mark[0]->paint.color, c.filled ? palette.accent : palette.faint)
+        << c.state.rawValue() << c.stale;
   }
 }
 
 TEST_F(VornedWordViewTest, BadInputStaysInsideTheWidgetInEveryFamily) {
-  std::vector<FocusWord::Sense> senses(12, {"adj.", std::string(60, 'x') + " 一个很长很长的释义，一直写下去"});
-  const FocusWord huge(std::string(200, 'w'), std::string(300, 'u'), std::string(300, 's'),
-                       std::string(2000, 'g') + " 很长的释义", senses,
-                       {{std::string(3000, 'e'), std::string(500, 'z')}, {std::string(300, 'f'), "译"}});
+  std::vector<FocusWord::Sense> senses(
+      12, {"adj.", std::string(60, 'x') + " 一个很长很长的释义，一直写下去"});
+  const FocusWord huge(
+      std::string(200, 'w'), std::string(300, 'u'), std::string(300, 's'),
+      std::string(2000, 'g') + " 很长的释义", senses,
+      {{std::string(3000, 'e'), std::string(500, 'z')}, {std::string(300, 'f'), "译"}});
   const VornedEntry entries[] = {
-      VornedEntry(testing::morning(),
-                  WidgetSnapshot(INT64_MIN, INT64_MAX, INT64_MAX, INT64_MAX, huge, testing::morning()),
-                  WidgetState::progress),
-      VornedEntry(testing::morning(), WidgetSnapshot(-5, -1, -7, 3, FocusWord("", {}, {}, "", {}, {}), platform::Date{0}),
-                  WidgetState::due),
+      VornedEntry(
+          testing::morning(),
+          WidgetSnapshot(INT64_MIN, INT64_MAX, INT64_MAX, INT64_MAX, huge, testing::morning()),
+          WidgetState::progress),
+      VornedEntry(
+          testing::morning(),
+          WidgetSnapshot(-5, -1, -7, 3, FocusWord("", {}, {}, "", {}, {}), platform::Date{0}),
+          WidgetState::due),
   };
   for (const auto& entry : entries) {
     for (const WidgetFamily family : testing::widgetFamilies()) {
@@ -408,7 +440,8 @@ TEST_F(VornedWordViewTest, BadInputStaysInsideTheWidgetInEveryFamily) {
       const auto result = fakeLayout(entry, family);
       const double padding = family == small || family == medium ? 16 : family == large ? 20 : 24;
       const ui::Rect content(padding, padding, size.width - 2 * padding, size.height - 2 * padding);
-      for (const char* tag : {"kicker", "inkWord", "streak", "rightColumn", "columnRule", "footRule", "footRow"}) {
+      for (const char* tag :
+           {"kicker", "inkWord", "streak", "rightColumn", "columnRule", "footRule", "footRow"}) {
         if (const auto frame = result.frame(tag)) {
           EXPECT_TRUE(inside(*frame, content)) << tag << " in family " << static_cast<int>(family);
         }

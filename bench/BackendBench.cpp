@@ -25,16 +25,20 @@ std::string wordRow(int n) {
   std::snprintf(id, sizeof id, "6f1e0c9b-8a71-4b8e-9d6a-%012x", n);
   const std::string example =
       R"({"en":"The committee set the agenda for the next meeting well in advance.","zh":"委员会提前很久就定好了下次会议的议程。"})";
-  return std::string(R"({"id":")") + id + R"(","user_id":"0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71","text":"word)" +
-         std::to_string(n) + R"(","raw_text":"Word","original_sentence":"A sentence that holds the word as it was met.",)"
+  return std::string(R"({"id":")") + id +
+         R"(","user_id":"0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71","text":"word)" + std::to_string(n) +
+         R"(","raw_text":"Word","original_sentence":"A sentence that holds the word as it was met.",)"
          R"("gist":"a list of things to be discussed at a meeting, or a plan","ipa_uk":"/əˈdʒendə/","ipa_us":"/əˈdʒendə/",)"
          R"("meanings":[{"pos":"n.","zh":"议程；议事日程","en":"a list of items to be discussed"},)"
          R"({"pos":"n.","zh":"（政治）纲领","en":"the underlying intentions of a person or group"}],)"
          R"("collocations":[{"en":"set the agenda","zh":"设定议程"},{"en":"hidden agenda","zh":"不可告人的目的"}],)"
-         R"("example_sentences":[)" + example + "," + example + "," + example + R"(],)"
+         R"("example_sentences":[)" +
+         example + "," + example + "," + example +
+         R"(],)"
          R"("morphemes":[{"text":"ag","type":"root","gloss":"to do, to drive","root_key":"ag"},{"text":"enda","type":"suffix","gloss":"things to be"}],)"
          R"("status":"ready","ai_provider":"deepseek-chat","ai_generated_at":"2024-05-01T12:34:56.789Z",)"
-         R"("created_at":")" + platform::iso8601String(platform::Date::fromUnixTime(1714521600.0 + n)) + "\"}";
+         R"("created_at":")" +
+         platform::iso8601String(platform::Date::fromUnixTime(1714521600.0 + n)) + "\"}";
 }
 
 void BM_ListFiveThousandWords(benchmark::State& state) {
@@ -44,14 +48,19 @@ void BM_ListFiveThousandWords(benchmark::State& state) {
   for (int n = 0; n < 5000; ++n) rows += (n ? "," : "") + wordRow(n);
   rest.seed("words", rows + "]");
   auto http = platform::http::HttpClient::create();
-  auto client = platform::backend::BackendClient::create(server.url(), std::string(LoopbackBackend::publishableKey), http);
+  auto client = platform::backend::BackendClient::create(
+      server.url(), std::string(LoopbackBackend::publishableKey), http);
   const vorn::WordsRepository repository(client);
 
   // The same five answers, fetched once, for decoding without the network.
   std::vector<std::string> pages;
   std::size_t bytes = 0;
   for (int page = 0; page < 5; ++page) {
-    auto response = runToCompletion(client->from("words").select("*").order("created_at", {.ascending = false}).range(page * 1000, page * 1000 + 999).run());
+    auto response = runToCompletion(client->from("words")
+                                        .select("*")
+                                        .order("created_at", {.ascending = false})
+                                        .range(page * 1000, page * 1000 + 999)
+                                        .run());
     bytes += response.body.size();
     pages.push_back(std::move(response.body));
   }
@@ -63,7 +72,10 @@ void BM_ListFiveThousandWords(benchmark::State& state) {
     const auto words = runToCompletion(repository.list(5000), std::chrono::seconds(60));
     const auto listed = Clock::now();
     std::size_t decoded = 0;
-    for (const auto& page : pages) decoded += platform::json::decode<std::vector<vorn::Word>>(page, platform::json::DateForm::iso8601).size();
+    for (const auto& page : pages)
+      decoded +=
+          platform::json::decode<std::vector<vorn::Word>>(page, platform::json::DateForm::iso8601)
+              .size();
     const auto done = Clock::now();
     benchmark::DoNotOptimize(words.size() + decoded);
     network += std::chrono::duration<double>(listed - start).count();
@@ -76,7 +88,8 @@ void BM_ListFiveThousandWords(benchmark::State& state) {
 }
 BENCHMARK(BM_ListFiveThousandWords)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-platform::Task<void> sequentialRequests(std::shared_ptr<platform::http::HttpClient> http, std::string url, int count) {
+platform::Task<void> sequentialRequests(std::shared_ptr<platform::http::HttpClient> http,
+                                        std::string url, int count) {
   for (int i = 0; i < count; ++i) {
     auto pending = http->send({"GET", url, {}, {}, {}});
     const auto response = co_await std::move(pending);
@@ -91,12 +104,15 @@ void BM_ThousandSequentialRequestsOnOneConnection(benchmark::State& state) {
   });
   auto http = platform::http::HttpClient::create();
   const std::string url = server.url() + "/ping";
-  for (auto _ : state) runToCompletion(sequentialRequests(http, url, 1000), std::chrono::seconds(60));
+  for (auto _ : state)
+    runToCompletion(sequentialRequests(http, url, 1000), std::chrono::seconds(60));
   const auto requests = server.requests();
   bool oneConnection = true;
-  for (const auto& request : requests) oneConnection = oneConnection && request.remotePort == requests.front().remotePort;
-  state.counters["per_request_us"] = benchmark::Counter(1000.0 * static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  for (const auto& request : requests)
+    oneConnection = oneConnection && request.remotePort == requests.front().remotePort;
+  state.counters["per_request_us"] =
+      benchmark::Counter(1000.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["one_connection"] = oneConnection ? 1 : 0;
 }
 BENCHMARK(BM_ThousandSequentialRequestsOnOneConnection)->Unit(benchmark::kMillisecond);

@@ -10,50 +10,50 @@ using platform::Calendar;
 using platform::Date;
 
 const Calendar& newYork() {
-    static const Calendar calendar = *Calendar::gregorian("America/New_York");
-    return calendar;
+  static const Calendar calendar = *Calendar::gregorian("America/New_York");
+  return calendar;
 }
 
 void BM_AddingDays(benchmark::State& state) {
-    Date date{732000000.5};
-    long long days = 1;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(newYork().addingDays(date, days));
-        days = days % 400 + 7;
-    }
+  Date date{732000000.5};
+  long long days = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(newYork().addingDays(date, days));
+    days = days % 400 + 7;
+  }
 }
 BENCHMARK(BM_AddingDays);
 
 void BM_StartOfDay(benchmark::State& state) {
-    Date date{732000000.5};
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(newYork().startOfDay(date));
-        // Walk through a year and back, so every hour and both clock changes are met.
-        date = date.secondsSinceReferenceDate > 764000000.0 ? Date{732000000.5} : date + 3601.0;
-    }
+  Date date{732000000.5};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(newYork().startOfDay(date));
+    // Walk through a year and back, so every hour and both clock changes are met.
+    date = date.secondsSinceReferenceDate > 764000000.0 ? Date{732000000.5} : date + 3601.0;
+  }
 }
 BENCHMARK(BM_StartOfDay);
 
 void BM_IsDateInSameDay(benchmark::State& state) {
-    Date date{732000000.5};
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(newYork().isDateInSameDay(date, date + 40000.0));
-        // Walk through a year and back, so every hour and both clock changes are met.
-        date = date.secondsSinceReferenceDate > 764000000.0 ? Date{732000000.5} : date + 3601.0;
-    }
+  Date date{732000000.5};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(newYork().isDateInSameDay(date, date + 40000.0));
+    // Walk through a year and back, so every hour and both clock changes are met.
+    date = date.secondsSinceReferenceDate > 764000000.0 ? Date{732000000.5} : date + 3601.0;
+  }
 }
 BENCHMARK(BM_IsDateInSameDay);
 
 void BM_CopyCalendar(benchmark::State& state) {
-    for (auto _ : state) {
-        Calendar copy = newYork();
-        benchmark::DoNotOptimize(copy);
-    }
+  for (auto _ : state) {
+    Calendar copy = newYork();
+    benchmark::DoNotOptimize(copy);
+  }
 }
 BENCHMARK(BM_CopyCalendar);
 
 void BM_CurrentCalendar(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Calendar::current());
+  for (auto _ : state) benchmark::DoNotOptimize(Calendar::current());
 }
 BENCHMARK(BM_CurrentCalendar);
 

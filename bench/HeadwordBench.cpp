@@ -23,10 +23,12 @@ std::vector<std::pair<std::string, std::string>> exampleSentences() {
   const std::string consonants = "bcdfghklmnprstvw";
   const std::string vowels = "aeiou";
   const char* endings[] = {"", "s", "ed", "ing", "es"};
-  const char* openings[] = {"Yesterday the old teacher", "My sister never", "They will", "Nobody in the village",
+  const char* openings[] = {"Yesterday the old teacher", "My sister never", "They will",
+                            "Nobody in the village",
                             "\xE2\x80\x9CI think we should\xE2\x80\x9D, she said, and"};
   const char* closings[] = {"near the quiet river before dinner.", "every morning without fail!",
-                            "because the weather was terrible.", "while the children watched \xF0\x9F\x98\x80.",
+                            "because the weather was terrible.",
+                            "while the children watched \xF0\x9F\x98\x80.",
                             "and nobody asked why."};
   std::vector<std::pair<std::string, std::string>> pairs;
   for (int w = 0; w < 1000; ++w) {
@@ -40,7 +42,8 @@ std::vector<std::pair<std::string, std::string>> exampleSentences() {
     for (int e = 0; e < 5; ++e) {
       // Four sentences in five hold a form of the word; the fifth holds only a look-alike.
       const std::string form = e == 4 ? "re" + word + "x" : word + endings[random() % 5];
-      pairs.emplace_back(word, std::string(openings[random() % 5]) + " " + form + " " + closings[random() % 5]);
+      pairs.emplace_back(
+          word, std::string(openings[random() % 5]) + " " + form + " " + closings[random() % 5]);
     }
   }
   return pairs;
@@ -50,7 +53,8 @@ void BM_HeadwordMatchRanges5000Sentences(benchmark::State& state) {
   const auto pairs = exampleSentences();
   std::size_t found = 0;
   for (auto _ : state) {
-    for (const auto& [word, sentence] : pairs) found += vorn::headwordMatchRanges(sentence, word).size();
+    for (const auto& [word, sentence] : pairs)
+      found += vorn::headwordMatchRanges(sentence, word).size();
     benchmark::DoNotOptimize(found);
   }
   state.counters["sentences"] = static_cast<double>(pairs.size());
@@ -82,7 +86,10 @@ void BM_HeadwordMatchRangesRepeatedWord(benchmark::State& state) {
   const std::string text = repeated("run ", static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(vorn::headwordMatchRanges(text, "run"));
 }
-BENCHMARK(BM_HeadwordMatchRangesRepeatedWord)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadwordMatchRangesRepeatedWord)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MaskHeadwordRepeatedWord(benchmark::State& state) {
   const std::string text = repeated("run ", static_cast<std::size_t>(state.range(0)));
@@ -99,7 +106,10 @@ void BM_WordFormVariantsAlternatingMarks(benchmark::State& state) {
   const std::string text = alternatingMarks(state);
   for (auto _ : state) benchmark::DoNotOptimize(vorn::wordFormVariants(text));
 }
-BENCHMARK(BM_WordFormVariantsAlternatingMarks)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordFormVariantsAlternatingMarks)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_HeadwordMatchRangesAlternatingMarks(benchmark::State& state) {
   const std::string text = alternatingMarks(state);
@@ -108,18 +118,27 @@ void BM_HeadwordMatchRangesAlternatingMarks(benchmark::State& state) {
     benchmark::DoNotOptimize(vorn::headwordMatchRanges("a run", text));
   }
 }
-BENCHMARK(BM_HeadwordMatchRangesAlternatingMarks)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadwordMatchRangesAlternatingMarks)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CleanWordInputAlternatingMarks(benchmark::State& state) {
   const std::string text = alternatingMarks(state);
   for (auto _ : state) benchmark::DoNotOptimize(vorn::cleanWordInput(text));
 }
-BENCHMARK(BM_CleanWordInputAlternatingMarks)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CleanWordInputAlternatingMarks)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_IsLikelyEnglishWordInputAlternatingMarks(benchmark::State& state) {
   const std::string text = alternatingMarks(state);
   for (auto _ : state) benchmark::DoNotOptimize(vorn::isLikelyEnglishWordInput(text));
 }
-BENCHMARK(BM_IsLikelyEnglishWordInputAlternatingMarks)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsLikelyEnglishWordInputAlternatingMarks)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

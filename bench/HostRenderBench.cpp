@@ -3,14 +3,14 @@
 // repetitions), and per run the peak resident memory, CPU time and page faults of that process.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "VornKit/widget/VornAppGroup.h"
@@ -19,9 +19,10 @@
 namespace {
 
 class TemporaryFolder {
-public:
+ public:
   TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-host-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vorn-host-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TemporaryFolder() {
@@ -32,11 +33,13 @@ public:
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 // Runs the host once with its output thrown away; false when it could not run or failed.
 bool runHost(const std::vector<std::string>& arguments, rusage& usage) {
@@ -61,18 +64,32 @@ void BM_HostRendersEveryFamilyInBothSchemes(benchmark::State& state) {
   const auto container = root.path() / std::string(vorn::VornAppGroup::current);
   std::filesystem::create_directories(container);
   platform::writeFileAtomically(container / "widget_snapshot.json",
-                                platform::readFile(std::filesystem::path(VORN_SOURCE_DIR) / "resources/sample/widget_snapshot.json"));
+                                platform::readFile(std::filesystem::path(VORN_SOURCE_DIR) /
+                                                   "resources/sample/widget_snapshot.json"));
   // The sample was generated at 09:30 on 2025-03-18 in Shanghai; the host asks an hour later.
-  const std::vector<std::string> arguments = {VORN_HOST_PROGRAM, "render", "--container-root", root.path().string(),
-                                              "--family", "all", "--scheme", "all", "--format", "png",
-                                              "--out-dir", (root.path() / "out").string(),
-                                              "--now", "2025-03-18T10:30:00+08:00", "--time-zone", "Asia/Shanghai"};
+  const std::vector<std::string> arguments = {VORN_HOST_PROGRAM,
+                                              "render",
+                                              "--container-root",
+                                              root.path().string(),
+                                              "--family",
+                                              "all",
+                                              "--scheme",
+                                              "all",
+                                              "--format",
+                                              "png",
+                                              "--out-dir",
+                                              (root.path() / "out").string(),
+                                              "--now",
+                                              "2025-03-18T10:30:00+08:00",
+                                              "--time-zone",
+                                              "Asia/Shanghai"};
   double peakMB = 0, userMs = 0, systemMs = 0, faults = 0;
   for (auto _ : state) {
     rusage usage{};
     const auto start = std::chrono::steady_clock::now();
     const bool ran = runHost(arguments, usage);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!ran) {
       state.SkipWithError("the host did not render");
       break;

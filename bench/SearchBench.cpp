@@ -11,7 +11,8 @@ namespace {
 // 5000 words of 4 to 11 letters, each with a Chinese gist and two senses.
 std::vector<vorn::Word> wordBook() {
   std::mt19937_64 random(11);
-  const std::vector<std::string> hanzi{"放", "弃", "离", "开", "学", "习", "记", "忆", "港", "口", "运", "输", "看", "说"};
+  const std::vector<std::string> hanzi{"放", "弃", "离", "开", "学", "习", "记",
+                                       "忆", "港", "口", "运", "输", "看", "说"};
   std::vector<vorn::Word> words;
   for (int i = 0; i < 5000; ++i) {
     vorn::Word word;
@@ -39,8 +40,11 @@ void BM_SearchFiveThousandWords(benchmark::State& state, std::string query) {
     benchmark::DoNotOptimize(vorn::WordSearch::search(query, words, std::nullopt));
   }
 }
-BENCHMARK_CAPTURE(BM_SearchFiveThousandWords, shortQuery, std::string("ab"))->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchFiveThousandWords, longQuery, std::string("Recieve "))->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SearchFiveThousandWords, chineseQuery, std::string("学习"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchFiveThousandWords, shortQuery, std::string("ab"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchFiveThousandWords, longQuery, std::string("Recieve "))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchFiveThousandWords, chineseQuery, std::string("学习"))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -52,7 +52,8 @@ void BM_StatsOver100000Reviews(benchmark::State& state) {
   const Date now = *platform::parseIso8601("2024-03-31T20:00:00+02:00");
   const History h = history(now);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vorn::StatsCalculator::compute(h.words, h.progresses, h.reviews, now, calendar));
+    benchmark::DoNotOptimize(
+        vorn::StatsCalculator::compute(h.words, h.progresses, h.reviews, now, calendar));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(h.reviews.size()));
 }

@@ -27,12 +27,13 @@ vorn::Word enrichedWord(int index) {
   word.ipaUs = "/poʊstˈpoʊn/";
   word.audioUrl = "audio/words/" + n + ".mp3";
   for (int i = 0; i < 2; ++i) {
-    word.meanings.push_back({"verb", "推迟；延期；延缓", "to arrange for an event to happen later"});
+    word.meanings.push_back(
+        {"verb", "推迟；延期；延缓", "to arrange for an event to happen later"});
   }
   for (int i = 0; i < 2; ++i) word.collocations.push_back({"postpone a decision", "推迟做决定"});
   for (int i = 0; i < 2; ++i) {
-    word.exampleSentences.push_back({"The match was postponed because of rain.",
-                                     "比赛因雨推迟了。", "audio/examples/" + n + "-" + std::to_string(i) + ".mp3"});
+    word.exampleSentences.push_back({"The match was postponed because of rain.", "比赛因雨推迟了。",
+                                     "audio/examples/" + n + "-" + std::to_string(i) + ".mp3"});
   }
   word.morphemes = {{"post", vorn::MorphemeType::prefix, "after, behind", "post"},
                     {"pon", vorn::MorphemeType::root, "put, place", "pon"},
@@ -76,8 +77,10 @@ void encodeWords(benchmark::State& state, DateForm form) {
 }
 
 BENCHMARK_CAPTURE(decodeWords, backendIso8601, DateForm::iso8601)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeWords, localSeconds, DateForm::secondsSince2001)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeWords, localSeconds, DateForm::secondsSince2001)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeWords, backendIso8601, DateForm::iso8601)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(encodeWords, localSeconds, DateForm::secondsSince2001)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encodeWords, localSeconds, DateForm::secondsSince2001)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

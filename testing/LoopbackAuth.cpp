@@ -15,7 +15,9 @@ namespace {
 struct OtpBody {
   std::string email;
   bool createUser = true;
-  static OtpBody fromJSON(const json::Object& o) { return {o.required<std::string>("email"), o.valueOr<bool>("create_user", true)}; }
+  static OtpBody fromJSON(const json::Object& o) {
+    return {o.required<std::string>("email"), o.valueOr<bool>("create_user", true)};
+  }
 };
 
 struct VerifyBody {
@@ -23,13 +25,16 @@ struct VerifyBody {
   std::string token;
   std::string type;
   static VerifyBody fromJSON(const json::Object& o) {
-    return {o.required<std::string>("email"), o.required<std::string>("token"), o.required<std::string>("type")};
+    return {o.required<std::string>("email"), o.required<std::string>("token"),
+            o.required<std::string>("type")};
   }
 };
 
 struct RefreshBody {
   std::string refreshToken;
-  static RefreshBody fromJSON(const json::Object& o) { return {o.required<std::string>("refresh_token")}; }
+  static RefreshBody fromJSON(const json::Object& o) {
+    return {o.required<std::string>("refresh_token")};
+  }
 };
 
 LoopbackResponse errorAnswer(int status, std::string_view code, std::string_view message) {
@@ -43,7 +48,8 @@ LoopbackResponse errorAnswer(int status, std::string_view code, std::string_view
 
 std::optional<std::string> bearerOf(const LoopbackRequest& request) {
   const auto header = request.header("Authorization");
-  if (!header || header->size() < 7 || (header->compare(0, 7, "Bearer ") != 0 && header->compare(0, 7, "bearer ") != 0)) {
+  if (!header || header->size() < 7 ||
+      (header->compare(0, 7, "Bearer ") != 0 && header->compare(0, 7, "bearer ") != 0)) {
     return std::nullopt;
   }
   return header->substr(7);
@@ -76,7 +82,8 @@ struct LoopbackAuth::State {
 
   mutable std::mutex mutex;
   std::function<Date()> now = [] {
-    const auto since1970 = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch());
+    const auto since1970 =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch());
     return Date::fromUnixTime(since1970.count());
   };
   double tokenLifetime = 3600;
@@ -101,7 +108,8 @@ struct LoopbackAuth::State {
 
   std::string newId() {
     const auto h = hex() + hex();
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-4" + h.substr(13, 3) + "-a" + h.substr(17, 3) + "-" + h.substr(20, 12);
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-4" + h.substr(13, 3) + "-a" + h.substr(17, 3) +
+           "-" + h.substr(20, 12);
   }
 
   std::string emailOf(const std::string& userId) const {
@@ -142,9 +150,10 @@ struct LoopbackAuth::State {
   }
 
   std::string sessionJSON(const IssuedSession& issued) const {
-    return R"({"access_token":")" + issued.accessToken + R"(","token_type":"bearer","expires_in":)" +
-           std::to_string(issued.expiresIn) + R"(,"expires_at":)" + std::to_string(issued.expiresAt) +
-           R"(,"refresh_token":")" + issued.refreshToken + R"(","user":)" + userJSON(issued.userId) + "}";
+    return R"({"access_token":")" + issued.accessToken +
+           R"(","token_type":"bearer","expires_in":)" + std::to_string(issued.expiresIn) +
+           R"(,"expires_at":)" + std::to_string(issued.expiresAt) + R"(,"refresh_token":")" +
+           issued.refreshToken + R"(","user":)" + userJSON(issued.userId) + "}";
   }
 
   // The session of a live, unexpired access token.
@@ -171,7 +180,8 @@ struct LoopbackAuth::State {
   LoopbackResponse verify(const LoopbackRequest& request) {
     const auto body = json::decode<VerifyBody>(request.body, json::DateForm::iso8601);
     const auto code = codes.find(body.email);
-    const bool valid = code != codes.end() && code->second.code == body.token && code->second.kind == body.type &&
+    const bool valid = code != codes.end() && code->second.code == body.token &&
+                       code->second.kind == body.type &&
                        unixNow() - code->second.issuedAt < codeLifetime;
     if (!valid) return errorAnswer(403, "otp_expired", "Token has expired or is invalid");
     codes.erase(code);
@@ -188,9 +198,11 @@ struct LoopbackAuth::State {
     const auto body = json::decode<RefreshBody>(request.body, json::DateForm::iso8601);
     const auto found = refreshTokens.find(body.refreshToken);
     if (found == refreshTokens.end() || !sessions[found->second.sessionId].live) {
-      return errorAnswer(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+      return errorAnswer(400, "refresh_token_not_found",
+                         "Invalid Refresh Token: Refresh Token Not Found");
     }
-    if (found->second.used) return errorAnswer(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
+    if (found->second.used)
+      return errorAnswer(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
     found->second.used = true;
     const auto sessionId = found->second.sessionId;
     return {200, {}, sessionJSON(issue(sessions[sessionId].userId, sessionId))};
@@ -199,20 +211,26 @@ struct LoopbackAuth::State {
   LoopbackResponse user(const LoopbackRequest& request) {
     const auto token = bearerOf(request);
     const Access* access = token ? liveAccess(*token) : nullptr;
-    if (!access) return errorAnswer(401, "bad_jwt", "invalid JWT: unable to parse or verify signature, token is expired");
+    if (!access)
+      return errorAnswer(401, "bad_jwt",
+                         "invalid JWT: unable to parse or verify signature, token is expired");
     return {200, {}, userJSON(sessions[access->sessionId].userId)};
   }
 
   LoopbackResponse logout(const LoopbackRequest& request) {
     const auto token = bearerOf(request);
     const Access* access = token ? liveAccess(*token) : nullptr;
-    if (!access) return errorAnswer(401, "bad_jwt", "invalid JWT: unable to parse or verify signature, token is expired");
+    if (!access)
+      return errorAnswer(401, "bad_jwt",
+                         "invalid JWT: unable to parse or verify signature, token is expired");
     const auto scope = request.queryValue("scope").value_or("global");
     const auto current = access->sessionId;
     const auto userId = sessions[current].userId;
     for (auto& [id, session] : sessions) {
       if (session.userId != userId) continue;
-      if (scope == "global" || (scope == "local" && id == current) || (scope == "others" && id != current)) session.live = false;
+      if (scope == "global" || (scope == "local" && id == current) ||
+          (scope == "others" && id != current))
+        session.live = false;
     }
     return {204, {}, ""};
   }
@@ -241,15 +259,22 @@ struct LoopbackAuth::State {
     std::lock_guard lock(mutex);
     if (liveAccess(*token)) return std::nullopt;
     if (accessTokens.contains(*token)) {
-      return LoopbackResponse{401, {}, R"({"code":"PGRST303","details":null,"hint":null,"message":"JWT expired"})"};
+      return LoopbackResponse{
+          401, {}, R"({"code":"PGRST303","details":null,"hint":null,"message":"JWT expired"})"};
     }
-    return LoopbackResponse{401, {}, R"({"code":"PGRST301","details":null,"hint":null,"message":"No suitable key or wrong key type"})"};
+    return LoopbackResponse{
+        401,
+        {},
+        R"({"code":"PGRST301","details":null,"hint":null,"message":"No suitable key or wrong key type"})"};
   }
 };
 
 LoopbackAuth::LoopbackAuth(LoopbackBackend& backend) : state_(std::make_shared<State>()) {
-  backend.mount("/auth/v1", [state = state_](const LoopbackRequest& request) { return state->handle(request); });
-  backend.setTokenCheck([state = state_](const LoopbackRequest& request) { return state->checkToken(request); });
+  backend.mount("/auth/v1", [state = state_](const LoopbackRequest& request) {
+    return state->handle(request);
+  });
+  backend.setTokenCheck(
+      [state = state_](const LoopbackRequest& request) { return state->checkToken(request); });
 }
 
 void LoopbackAuth::setNow(std::function<Date()> now) {
@@ -293,7 +318,8 @@ std::optional<std::string> LoopbackAuth::userId(const std::string& email) const 
 LoopbackAuth::IssuedSession LoopbackAuth::issueSession(const std::string& email) {
   std::lock_guard lock(state_->mutex);
   auto user = state_->users.find(email);
-  if (user == state_->users.end()) user = state_->users.emplace(email, State::User{state_->newId(), true}).first;
+  if (user == state_->users.end())
+    user = state_->users.emplace(email, State::User{state_->newId(), true}).first;
   user->second.confirmed = true;
   return state_->issue(user->second.id);
 }

@@ -17,7 +17,9 @@ namespace platform::testing {
 namespace {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
 }
 
@@ -35,7 +37,8 @@ std::string decodeComponent(std::string_view text) {
     const char c = text[i];
     if (c == '+') {
       out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+               hexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
       i += 2;
     } else {
@@ -54,7 +57,8 @@ void closeConnectionFrom(int localPort, int remotePort) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
     const std::string name = entry.path().filename().string();
     int fd = 0;
-    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec == std::errc{}) descriptors.push_back(fd);
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec == std::errc{})
+      descriptors.push_back(fd);
   }
   if (error) {  // no /proc: probe them all
     rlimit limit{};
@@ -68,7 +72,9 @@ void closeConnectionFrom(int localPort, int remotePort) {
     sockaddr_in peer{};
     socklen_t localLength = sizeof local;
     socklen_t peerLength = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || local.sin_family != AF_INET) continue;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        local.sin_family != AF_INET)
+      continue;
     if (ntohs(local.sin_port) != localPort) continue;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
     if (remotePort == 0 || ntohs(peer.sin_port) == remotePort) {
@@ -78,7 +84,8 @@ void closeConnectionFrom(int localPort, int remotePort) {
   }
 }
 
-std::optional<std::string> findValue(const LoopbackPairs& pairs, std::string_view name, bool ignoreCase) {
+std::optional<std::string> findValue(const LoopbackPairs& pairs, std::string_view name,
+                                     bool ignoreCase) {
   for (const auto& [key, value] : pairs) {
     if (ignoreCase ? equalsIgnoringCase(key, name) : key == name) return value;
   }
@@ -95,7 +102,9 @@ LoopbackPairs decodeQuery(std::string_view rawQuery) {
     if (!item.empty()) {
       const auto equals = item.find('=');
       items.emplace_back(decodeComponent(item.substr(0, equals)),
-                         equals == std::string_view::npos ? std::string() : decodeComponent(item.substr(equals + 1)));
+                         equals == std::string_view::npos
+                             ? std::string()
+                             : decodeComponent(item.substr(equals + 1)));
     }
     if (end == std::string_view::npos) break;
     rawQuery.remove_prefix(end + 1);
@@ -103,7 +112,9 @@ LoopbackPairs decodeQuery(std::string_view rawQuery) {
   return items;
 }
 
-std::optional<std::string> LoopbackRequest::header(std::string_view name) const { return findValue(headers, name, true); }
+std::optional<std::string> LoopbackRequest::header(std::string_view name) const {
+  return findValue(headers, name, true);
+}
 
 std::optional<std::string> LoopbackRequest::queryValue(std::string_view name) const {
   return findValue(query, name, false);
@@ -112,7 +123,9 @@ std::optional<std::string> LoopbackRequest::queryValue(std::string_view name) co
 LoopbackFault LoopbackFault::errorStatus(int status, std::string body) {
   return {Kind::errorStatus, status, std::move(body), {}};
 }
-LoopbackFault LoopbackFault::delayed(std::chrono::milliseconds delay) { return {Kind::delay, 0, {}, delay}; }
+LoopbackFault LoopbackFault::delayed(std::chrono::milliseconds delay) {
+  return {Kind::delay, 0, {}, delay};
+}
 LoopbackFault LoopbackFault::dropBeforeHandling() { return {Kind::dropBeforeHandling, 0, {}, {}}; }
 LoopbackFault LoopbackFault::dropAfterHandling() { return {Kind::dropAfterHandling, 0, {}, {}}; }
 LoopbackFault LoopbackFault::truncatedBody() { return {Kind::truncatedBody, 0, {}, {}}; }
@@ -162,7 +175,7 @@ LoopbackBackend::LoopbackBackend() : server_(std::make_unique<httplib::Server>()
       lock.unlock();
       if (check) refused = check(request);
     }
-    LoopbackResponse response = refused ? std::move(*refused)
+    LoopbackResponse response = refused  ? std::move(*refused)
                                 : routed ? routed(request)
                                          : LoopbackResponse{404, {}, R"({"message":"no route"})"};
     out.status = response.status;
@@ -170,11 +183,12 @@ LoopbackBackend::LoopbackBackend() : server_(std::make_unique<httplib::Server>()
     if (fault && (fault->kind == Kind::dropAfterHandling || fault->kind == Kind::truncatedBody)) {
       const std::size_t announced = std::max<std::size_t>(response.body.size(), 2);
       const std::size_t sent = fault->kind == Kind::truncatedBody ? response.body.size() / 2 : 0;
-      out.set_content_provider(announced, response.contentType,
-                               [body = response.body, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset < sent) sink.write(body.data() + offset, sent - offset);
-                                 return false;
-                               });
+      out.set_content_provider(
+          announced, response.contentType,
+          [body = response.body, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset < sent) sink.write(body.data() + offset, sent - offset);
+            return false;
+          });
       return;
     }
     if (response.status != 204) out.set_content(response.body, response.contentType);
@@ -190,7 +204,8 @@ LoopbackBackend::LoopbackBackend() : server_(std::make_unique<httplib::Server>()
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!server.is_running()) {
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("LoopbackBackend: the server did not start");
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("LoopbackBackend: the server did not start");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -256,7 +271,8 @@ void LoopbackBackend::clearFaults() {
   chooser_ = nullptr;
 }
 
-std::optional<LoopbackFault> LoopbackBackend::chooseFault(const LoopbackRequest& request, std::size_t index) {
+std::optional<LoopbackFault> LoopbackBackend::chooseFault(const LoopbackRequest& request,
+                                                          std::size_t index) {
   std::lock_guard lock(mutex_);
   if (chooser_) {
     if (auto fault = chooser_(request, index)) return fault;
@@ -269,7 +285,8 @@ std::optional<LoopbackFault> LoopbackBackend::chooseFault(const LoopbackRequest&
   return std::nullopt;
 }
 
-void LoopbackBackend::setTokenCheck(std::function<std::optional<LoopbackResponse>(const LoopbackRequest&)> check) {
+void LoopbackBackend::setTokenCheck(
+    std::function<std::optional<LoopbackResponse>(const LoopbackRequest&)> check) {
   std::lock_guard lock(mutex_);
   tokenCheck_ = std::move(check);
 }

@@ -43,7 +43,7 @@ struct LoopbackRequest {
   LoopbackPairs query;   // decoded as the backend's servers do: '+' is a space, %XX a byte
   LoopbackPairs headers;
   std::string body;
-  int remotePort = 0;    // the client's side of the connection: equal ports, one connection
+  int remotePort = 0;  // the client's side of the connection: equal ports, one connection
 
   // The first value of header `name` (any letter case), or of query item `name`.
   std::optional<std::string> header(std::string_view name) const;
@@ -79,7 +79,8 @@ struct LoopbackFault {
 
 using LoopbackHandler = std::function<LoopbackResponse(const LoopbackRequest&)>;
 using LoopbackMatcher = std::function<bool(const LoopbackRequest&)>;
-using LoopbackFaultChooser = std::function<std::optional<LoopbackFault>(const LoopbackRequest&, std::size_t index)>;
+using LoopbackFaultChooser =
+    std::function<std::optional<LoopbackFault>(const LoopbackRequest&, std::size_t index)>;
 
 class LoopbackBackend {
  public:
@@ -130,12 +131,13 @@ class LoopbackBackend {
   int port_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable stopped_;
-  bool stopping_ = false;                                      // guarded by mutex_
+  bool stopping_ = false;                                        // guarded by mutex_
   std::vector<std::pair<std::string, LoopbackHandler>> mounts_;  // guarded by mutex_
-  std::vector<LoopbackRequest> requests_;                      // guarded by mutex_
-  std::vector<Rule> rules_;                                    // guarded by mutex_
-  LoopbackFaultChooser chooser_;                               // guarded by mutex_
-  std::function<std::optional<LoopbackResponse>(const LoopbackRequest&)> tokenCheck_;  // guarded by mutex_
+  std::vector<LoopbackRequest> requests_;                        // guarded by mutex_
+  std::vector<Rule> rules_;                                      // guarded by mutex_
+  LoopbackFaultChooser chooser_;                                 // guarded by mutex_
+  std::function<std::optional<LoopbackResponse>(const LoopbackRequest&)>
+      tokenCheck_;  // guarded by mutex_
 };
 
 // Decodes a query string as the backend's servers do ('+' is a space, %XX a byte, a malformed

@@ -27,7 +27,8 @@ class LoopbackFunctions {
   void answer(std::string name, LoopbackFunctionAnswer answer);
   // Every later call of `name` gets what `script` makes of the request; runs on the server's
   // threads.
-  void answerWith(std::string name, std::function<LoopbackFunctionAnswer(const LoopbackRequest&)> script);
+  void answerWith(std::string name,
+                  std::function<LoopbackFunctionAnswer(const LoopbackRequest&)> script);
 
   struct State;
 

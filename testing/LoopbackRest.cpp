@@ -45,12 +45,17 @@ std::string quote(std::string_view text) {
 
 [[noreturn]] void invalidInput(ColumnType type, std::string_view text) {
   const bool time = type == ColumnType::timestamptz;
-  throw RestError{400, time ? "22007" : "22P02",
-                  std::string("invalid input syntax for type ") + typeName(type) + ": " + quote(text), {}, {}};
+  throw RestError{
+      400,
+      time ? "22007" : "22P02",
+      std::string("invalid input syntax for type ") + typeName(type) + ": " + quote(text),
+      {},
+      {}};
 }
 
 std::int64_t microsOf(Date date) {
-  return std::llround(date.secondsSinceReferenceDate * 1e6) + static_cast<std::int64_t>(Date::unixEpochOffset) * 1'000'000;
+  return std::llround(date.secondsSinceReferenceDate * 1e6) +
+         static_cast<std::int64_t>(Date::unixEpochOffset) * 1'000'000;
 }
 
 // Microseconds, as the database keeps them.
@@ -89,7 +94,8 @@ Cell cellFromText(const ColumnSchema& column, std::string_view text) {
       const std::string copy(text);
       char* end = nullptr;
       cell.number = std::strtod(copy.c_str(), &end);
-      if (copy.empty() || *end != '\0' || (column.type == ColumnType::integer && cell.number != std::floor(cell.number))) {
+      if (copy.empty() || *end != '\0' ||
+          (column.type == ColumnType::integer && cell.number != std::floor(cell.number))) {
         invalidInput(column.type, text);
       }
       cell.json = copy;
@@ -100,7 +106,8 @@ Cell cellFromText(const ColumnSchema& column, std::string_view text) {
       cell.number = text == "true" ? 1 : 0;
       cell.json = std::string(text);
       break;
-    case ColumnType::json: throw RestError{400, "42883", "operator does not exist: jsonb = unknown", {}, {}};
+    case ColumnType::json:
+      throw RestError{400, "42883", "operator does not exist: jsonb = unknown", {}, {}};
   }
   return cell;
 }
@@ -123,10 +130,12 @@ Cell cellFromJSON(const ColumnSchema& column, simdjson::dom::element value) {
       if (type != element_type::STRING) invalidInput(column.type, minified);
       return cellFromText(column, std::string_view(value.get_string().value()));
     case ColumnType::integer:
-      if (type != element_type::INT64 && type != element_type::UINT64) invalidInput(column.type, minified);
+      if (type != element_type::INT64 && type != element_type::UINT64)
+        invalidInput(column.type, minified);
       return cellFromText(column, minified);
     case ColumnType::number:
-      if (type != element_type::INT64 && type != element_type::UINT64 && type != element_type::DOUBLE) {
+      if (type != element_type::INT64 && type != element_type::UINT64 &&
+          type != element_type::DOUBLE) {
         invalidInput(column.type, minified);
       }
       return cellFromText(column, minified);
@@ -201,7 +210,9 @@ std::vector<std::string> splitTopLevel(std::string_view text, char separator) {
   return parts;
 }
 
-[[noreturn]] void parseFailure(std::string message) { throw RestError{400, "PGRST100", std::move(message), {}, {}}; }
+[[noreturn]] void parseFailure(std::string message) {
+  throw RestError{400, "PGRST100", std::move(message), {}, {}};
+}
 
 std::vector<SelectItem> parseSelect(std::string_view text) {
   std::vector<SelectItem> items;
@@ -212,7 +223,8 @@ std::vector<SelectItem> parseSelect(std::string_view text) {
     if (open == std::string::npos) {
       item.name = part;
     } else {
-      if (!part.ends_with(')')) parseFailure("failed to parse select parameter (" + std::string(text) + ")");
+      if (!part.ends_with(')'))
+        parseFailure("failed to parse select parameter (" + std::string(text) + ")");
       std::string head = part.substr(0, open);
       item.embed = true;
       if (const auto bang = head.find('!'); bang != std::string::npos) {
@@ -230,7 +242,8 @@ std::vector<SelectItem> parseSelect(std::string_view text) {
 std::int64_t parseCount(const std::string& name, const std::string& value) {
   char* end = nullptr;
   const long long count = std::strtoll(value.c_str(), &end, 10);
-  if (value.empty() || *end != '\0' || count < 0) parseFailure("failed to parse " + name + " parameter (" + value + ")");
+  if (value.empty() || *end != '\0' || count < 0)
+    parseFailure("failed to parse " + name + " parameter (" + value + ")");
   return count;
 }
 
@@ -247,11 +260,16 @@ Query parseQuery(const LoopbackRequest& request) {
         order.column = pieces[0];
         bool nullsGiven = false;
         for (std::size_t i = 1; i < pieces.size(); ++i) {
-          if (pieces[i] == "asc") order.ascending = true;
-          else if (pieces[i] == "desc") order.ascending = false;
-          else if (pieces[i] == "nullsfirst") order.nullsFirst = nullsGiven = true;
-          else if (pieces[i] == "nullslast") (order.nullsFirst = false), nullsGiven = true;
-          else parseFailure("failed to parse order (" + value + ")");
+          if (pieces[i] == "asc")
+            order.ascending = true;
+          else if (pieces[i] == "desc")
+            order.ascending = false;
+          else if (pieces[i] == "nullsfirst")
+            order.nullsFirst = nullsGiven = true;
+          else if (pieces[i] == "nullslast")
+            (order.nullsFirst = false), nullsGiven = true;
+          else
+            parseFailure("failed to parse order (" + value + ")");
         }
         if (!nullsGiven) order.nullsFirst = !order.ascending;  // the database's default
         query.order.push_back(order);
@@ -273,8 +291,10 @@ Query parseQuery(const LoopbackRequest& request) {
       if (opEnd == std::string::npos) parseFailure("failed to parse filter (" + value + ")");
       filter.op = value.substr(0, opEnd);
       filter.value = value.substr(opEnd + 1);
-      static const std::vector<std::string> operators = {"eq", "neq", "lt", "lte", "gt", "gte", "is"};
-      if (std::ranges::find(operators, filter.op) == operators.end()) parseFailure("failed to parse filter (" + value + ")");
+      static const std::vector<std::string> operators = {"eq", "neq", "lt", "lte",
+                                                         "gt", "gte", "is"};
+      if (std::ranges::find(operators, filter.op) == operators.end())
+        parseFailure("failed to parse filter (" + value + ")");
       query.filters.push_back(std::move(filter));
     }
   }
@@ -320,7 +340,8 @@ struct LoopbackRest::State {
   mutable std::mutex mutex;
   std::map<std::string, Table, std::less<>> tables;
   std::function<Date()> now = [] {
-    const auto since1970 = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch());
+    const auto since1970 =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch());
     return Date::fromUnixTime(since1970.count());
   };
   std::size_t maxRows = 1000;
@@ -332,15 +353,21 @@ struct LoopbackRest::State {
   Table& table(std::string_view name) {
     const auto found = tables.find(name);
     if (found == tables.end()) {
-      throw RestError{404, "PGRST205", "Could not find the table 'public." + std::string(name) + "' in the schema cache",
-                      {}, {}};
+      throw RestError{
+          404,
+          "PGRST205",
+          "Could not find the table 'public." + std::string(name) + "' in the schema cache",
+          {},
+          {}};
     }
     return found->second;
   }
 
   static int column(const TableSchema& schema, const std::string& name) {
     const int index = schema.columnIndex(name);
-    if (index < 0) throw RestError{400, "42703", "column " + schema.name + "." + name + " does not exist", {}, {}};
+    if (index < 0)
+      throw RestError{
+          400, "42703", "column " + schema.name + "." + name + " does not exist", {}, {}};
     return index;
   }
 
@@ -352,10 +379,12 @@ struct LoopbackRest::State {
     const Cell& cell = row[static_cast<std::size_t>(index)];
     if (filter.op == "is") {
       if (filter.value == "null") return cell.null;
-      if (filter.value == "true" || filter.value == "false") return !cell.null && cell.json == filter.value;
+      if (filter.value == "true" || filter.value == "false")
+        return !cell.null && cell.json == filter.value;
       parseFailure("failed to parse filter (is." + filter.value + ")");
     }
-    const Cell wanted = cellFromText(columnSchema, filter.value);  // fails for bad input even when no row is tested
+    const Cell wanted =
+        cellFromText(columnSchema, filter.value);  // fails for bad input even when no row is tested
     if (cell.null) return false;
     const int order = compareCells(cell, wanted, columnSchema.type);
     if (filter.op == "eq") return order == 0;
@@ -375,12 +404,16 @@ struct LoopbackRest::State {
     for (const auto& key : schema.foreignKeys) {
       if (key.table == embed) return key;
     }
-    throw RestError{400, "PGRST200",
-                    "Could not find a relationship between '" + schema.name + "' and '" + embed + "' in the schema cache",
-                    {}, {}};
+    throw RestError{400,
+                    "PGRST200",
+                    "Could not find a relationship between '" + schema.name + "' and '" + embed +
+                        "' in the schema cache",
+                    {},
+                    {}};
   }
 
-  std::string render(const TableSchema& schema, const Row& row, const std::vector<SelectItem>& select,
+  std::string render(const TableSchema& schema, const Row& row,
+                     const std::vector<SelectItem>& select,
                      const std::map<std::string, std::string>& embedded) const {
     std::string out = "{";
     const auto add = [&](const std::string& key, const std::string& value) {
@@ -391,7 +424,8 @@ struct LoopbackRest::State {
       if (item.embed) {
         add(item.name, embedded.at(item.name));
       } else if (item.name == "*") {
-        for (std::size_t i = 0; i < schema.columns.size(); ++i) add(schema.columns[i].name, row[i].json);
+        for (std::size_t i = 0; i < schema.columns.size(); ++i)
+          add(schema.columns[i].name, row[i].json);
       } else {
         add(item.name, row[static_cast<std::size_t>(column(schema, item.name))].json);
       }
@@ -400,7 +434,8 @@ struct LoopbackRest::State {
   }
 
   // The rows of `rows` that pass the embeddings' inner joins, rendered with `select`.
-  std::vector<std::string> renderAll(const TableSchema& schema, const std::vector<const Row*>& rows, const Query& query) {
+  std::vector<std::string> renderAll(const TableSchema& schema, const std::vector<const Row*>& rows,
+                                     const Query& query) {
     struct Embedding {
       const SelectItem* item;
       int localColumn;
@@ -415,7 +450,8 @@ struct LoopbackRest::State {
       Table& target = table(key.table);
       Embedding embedding{&item, column(schema, key.column), target.schema, {}, {}};
       const int referenced = column(*target.schema, key.referencedColumn);
-      for (const auto& row : target.rows) embedding.byKey.emplace(row[static_cast<std::size_t>(referenced)].text, &row);
+      for (const auto& row : target.rows)
+        embedding.byKey.emplace(row[static_cast<std::size_t>(referenced)].text, &row);
       for (const auto& filter : query.filters) {
         if (filter.embed == item.name) embedding.filters.push_back(filter);
       }
@@ -423,12 +459,16 @@ struct LoopbackRest::State {
       embeddings.push_back(std::move(embedding));
     }
     for (const auto& filter : query.filters) {
-      const bool known = filter.embed.empty() || std::ranges::any_of(embeddings, [&](const Embedding& e) {
-                           return e.item->name == filter.embed;
-                         });
+      const bool known =
+          filter.embed.empty() || std::ranges::any_of(embeddings, [&](const Embedding& e) {
+            return e.item->name == filter.embed;
+          });
       if (!known) {
-        throw RestError{400, "PGRST108",
-                        "'" + filter.embed + "' is not an embedded resource in this request", {}, {}};
+        throw RestError{400,
+                        "PGRST108",
+                        "'" + filter.embed + "' is not an embedded resource in this request",
+                        {},
+                        {}};
       }
     }
     std::vector<std::string> out;
@@ -437,9 +477,12 @@ struct LoopbackRest::State {
       std::map<std::string, std::string> embedded;
       bool keep = true;
       for (const auto& embedding : embeddings) {
-        const auto found = embedding.byKey.find((*row)[static_cast<std::size_t>(embedding.localColumn)].text);
+        const auto found =
+            embedding.byKey.find((*row)[static_cast<std::size_t>(embedding.localColumn)].text);
         const Row* target = found == embedding.byKey.end() ? nullptr : found->second;
-        if (target && !std::ranges::all_of(embedding.filters, [&](const Filter& f) { return matches(*embedding.target, *target, f); })) {
+        if (target && !std::ranges::all_of(embedding.filters, [&](const Filter& f) {
+              return matches(*embedding.target, *target, f);
+            })) {
           target = nullptr;
         }
         if (!target && embedding.item->inner) keep = false;
@@ -459,12 +502,14 @@ struct LoopbackRest::State {
     checkFilters(*t.schema, own);
     std::vector<const Row*> rows;
     for (const auto& row : t.rows) {
-      if (std::ranges::all_of(own, [&](const Filter& f) { return matches(*t.schema, row, f); })) rows.push_back(&row);
+      if (std::ranges::all_of(own, [&](const Filter& f) { return matches(*t.schema, row, f); }))
+        rows.push_back(&row);
     }
     return rows;
   }
 
-  void sort(const TableSchema& schema, std::vector<const Row*>& rows, const std::vector<OrderTerm>& order) const {
+  void sort(const TableSchema& schema, std::vector<const Row*>& rows,
+            const std::vector<OrderTerm>& order) const {
     std::vector<std::pair<int, const OrderTerm*>> terms;
     for (const auto& term : order) terms.emplace_back(column(schema, term.column), &term);
     std::ranges::stable_sort(rows, [&](const Row* a, const Row* b) {
@@ -494,15 +539,19 @@ struct LoopbackRest::State {
   }
 
   [[noreturn]] static void singleObjectFailure(std::size_t count) {
-    throw RestError{406, "PGRST116", "Cannot coerce the result to a single JSON object",
-                    "The result contains " + std::to_string(count) + " rows", {}};
+    throw RestError{406,
+                    "PGRST116",
+                    "Cannot coerce the result to a single JSON object",
+                    "The result contains " + std::to_string(count) + " rows",
+                    {}};
   }
 
   LoopbackResponse read(Table& t, const LoopbackRequest& request) {
     const Query query = parseQuery(request);
     auto rows = filtered(t, query);
     sort(*t.schema, rows, query.order);
-    const bool joins = std::ranges::any_of(query.select, [](const SelectItem& item) { return item.inner; });
+    const bool joins =
+        std::ranges::any_of(query.select, [](const SelectItem& item) { return item.inner; });
     if (!joins) {
       // Only the page is rendered; an inner join may drop rows, so it renders all first.
       const auto skip = std::min<std::size_t>(static_cast<std::size_t>(query.offset), rows.size());
@@ -513,7 +562,8 @@ struct LoopbackRest::State {
     }
     auto rendered = renderAll(*t.schema, rows, query);
     const std::size_t rendersFrom = joins ? 0 : static_cast<std::size_t>(query.offset);
-    const auto first = std::min<std::size_t>(static_cast<std::size_t>(query.offset) - rendersFrom, rendered.size());
+    const auto first = std::min<std::size_t>(static_cast<std::size_t>(query.offset) - rendersFrom,
+                                             rendered.size());
     std::size_t count = rendered.size() - first;
     if (query.limit) count = std::min<std::size_t>(count, static_cast<std::size_t>(*query.limit));
     count = std::min(count, maxRows);
@@ -521,8 +571,10 @@ struct LoopbackRest::State {
                                   rendered.begin() + static_cast<std::ptrdiff_t>(first + count));
     LoopbackResponse response;
     const std::size_t position = first + rendersFrom;
-    response.headers.emplace_back(
-        "Content-Range", page.empty() ? "*/*" : std::to_string(position) + "-" + std::to_string(position + count - 1) + "/*");
+    response.headers.emplace_back("Content-Range",
+                                  page.empty() ? "*/*"
+                                               : std::to_string(position) + "-" +
+                                                     std::to_string(position + count - 1) + "/*");
     if (wantsSingleObject(request)) {
       if (page.size() != 1) singleObjectFailure(page.size());
       response.body = page.front();
@@ -541,7 +593,9 @@ struct LoopbackRest::State {
       const auto& column = schema.columns[i];
       switch (column.fill) {
         case ColumnDefault::none: break;
-        case ColumnDefault::randomUuid: row[i] = cellFromText(column, Uuid::random().lowercaseString()); break;
+        case ColumnDefault::randomUuid:
+          row[i] = cellFromText(column, Uuid::random().lowercaseString());
+          break;
         case ColumnDefault::now: row[i] = timestampCell(now()); break;
         case ColumnDefault::value: {
           simdjson::dom::parser parser;
@@ -556,10 +610,12 @@ struct LoopbackRest::State {
   static void checkNotNull(const TableSchema& schema, const Row& row) {
     for (std::size_t i = 0; i < schema.columns.size(); ++i) {
       if (schema.columns[i].notNull && row[i].null) {
-        throw RestError{400, "23502",
-                        "null value in column \"" + schema.columns[i].name + "\" of relation \"" + schema.name +
-                            "\" violates not-null constraint",
-                        {}, {}};
+        throw RestError{400,
+                        "23502",
+                        "null value in column \"" + schema.columns[i].name + "\" of relation \"" +
+                            schema.name + "\" violates not-null constraint",
+                        {},
+                        {}};
       }
     }
   }
@@ -574,16 +630,20 @@ struct LoopbackRest::State {
         return other[static_cast<std::size_t>(referenced)].json == cell.json;
       });
       if (!found) {
-        throw RestError{409, "23503",
-                        "insert or update on table \"" + schema.name + "\" violates foreign key constraint \"" +
-                            schema.name + "_" + key.column + "_fkey\"",
-                        "Key (" + key.column + ")=(" + cell.text + ") is not present in table \"" + key.table + "\".",
+        throw RestError{409,
+                        "23503",
+                        "insert or update on table \"" + schema.name +
+                            "\" violates foreign key constraint \"" + schema.name + "_" +
+                            key.column + "_fkey\"",
+                        "Key (" + key.column + ")=(" + cell.text + ") is not present in table \"" +
+                            key.table + "\".",
                         {}};
       }
     }
   }
 
-  static bool sameKey(const TableSchema& schema, const Row& a, const Row& b, const std::vector<std::string>& key) {
+  static bool sameKey(const TableSchema& schema, const Row& a, const Row& b,
+                      const std::vector<std::string>& key) {
     for (const auto& name : key) {
       const auto i = static_cast<std::size_t>(column(schema, name));
       if (a[i].null || b[i].null || a[i].json != b[i].json) return false;
@@ -591,16 +651,22 @@ struct LoopbackRest::State {
     return true;
   }
 
-  [[noreturn]] static void duplicate(const TableSchema& schema, const std::vector<std::string>& key) {
+  [[noreturn]] static void duplicate(const TableSchema& schema,
+                                     const std::vector<std::string>& key) {
     std::string columns;
     for (const auto& name : key) columns += (columns.empty() ? "" : "_") + name;
-    throw RestError{409, "23505",
-                    "duplicate key value violates unique constraint \"" + schema.name + "_" + columns + "_key\"", {}, {}};
+    throw RestError{409,
+                    "23505",
+                    "duplicate key value violates unique constraint \"" + schema.name + "_" +
+                        columns + "_key\"",
+                    {},
+                    {}};
   }
 
   // The row of `rows` (other than `self`) that shares a unique key with `row`, and that key.
-  static std::optional<std::pair<std::size_t, std::size_t>> conflict(const TableSchema& schema, const std::vector<Row>& rows,
-                                                                     const Row& row, std::optional<std::size_t> self) {
+  static std::optional<std::pair<std::size_t, std::size_t>> conflict(
+      const TableSchema& schema, const std::vector<Row>& rows, const Row& row,
+      std::optional<std::size_t> self) {
     for (std::size_t k = 0; k < schema.uniqueKeys.size(); ++k) {
       for (std::size_t r = 0; r < rows.size(); ++r) {
         if (self && *self == r) continue;
@@ -611,7 +677,8 @@ struct LoopbackRest::State {
   }
 
   // The objects of a write body, each as (column index, value) pairs.
-  static std::vector<std::vector<std::pair<std::size_t, Cell>>> parseBody(const TableSchema& schema, const std::string& body,
+  static std::vector<std::vector<std::pair<std::size_t, Cell>>> parseBody(const TableSchema& schema,
+                                                                          const std::string& body,
                                                                           bool allowArray) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
@@ -622,7 +689,8 @@ struct LoopbackRest::State {
     if (root.is_array() && allowArray) {
       const simdjson::dom::array array = root.get_array().value();
       for (auto element : array) {
-        if (!element.is_object()) throw RestError{400, "PGRST102", "All object keys must match", {}, {}};
+        if (!element.is_object())
+          throw RestError{400, "PGRST102", "All object keys must match", {}, {}};
         objects.push_back(element.get_object().value());
       }
     } else if (root.is_object()) {
@@ -639,15 +707,23 @@ struct LoopbackRest::State {
         const std::string key(field.key);
         const int index = schema.columnIndex(key);
         if (index < 0) {
-          throw RestError{400, "PGRST204", "Could not find the '" + key + "' column of '" + schema.name + "' in the schema cache",
-                          {}, {}};
+          throw RestError{400,
+                          "PGRST204",
+                          "Could not find the '" + key + "' column of '" + schema.name +
+                              "' in the schema cache",
+                          {},
+                          {}};
         }
-        values.emplace_back(static_cast<std::size_t>(index), cellFromJSON(schema.columns[static_cast<std::size_t>(index)], field.value));
+        values.emplace_back(
+            static_cast<std::size_t>(index),
+            cellFromJSON(schema.columns[static_cast<std::size_t>(index)], field.value));
         keys.push_back(key);
       }
       std::ranges::sort(keys);
-      if (o == 0) firstKeys = keys;
-      else if (keys != firstKeys) throw RestError{400, "PGRST102", "All object keys must match", {}, {}};
+      if (o == 0)
+        firstKeys = keys;
+      else if (keys != firstKeys)
+        throw RestError{400, "PGRST102", "All object keys must match", {}, {}};
       parsed.push_back(std::move(values));
     }
     return parsed;
@@ -659,7 +735,8 @@ struct LoopbackRest::State {
   }
 
   LoopbackResponse respondWritten(Table& t, const LoopbackRequest& request, const Query& query,
-                                  const std::vector<Row>& written, int statusWithBody, int statusWithout) {
+                                  const std::vector<Row>& written, int statusWithBody,
+                                  int statusWithout) {
     const auto preferences = preferencesOf(request);
     const bool single = wantsSingleObject(request);
     if (single && written.size() != 1) singleObjectFailure(written.size());
@@ -677,7 +754,8 @@ struct LoopbackRest::State {
   }
 
   // The text of `row`'s unique key `key`, or nothing when a column of it is null.
-  static std::optional<std::string> keyText(const TableSchema& schema, const Row& row, const std::vector<std::string>& key) {
+  static std::optional<std::string> keyText(const TableSchema& schema, const Row& row,
+                                            const std::vector<std::string>& key) {
     std::string text;
     for (const auto& name : key) {
       const Cell& cell = row[static_cast<std::size_t>(column(schema, name))];
@@ -695,8 +773,12 @@ struct LoopbackRest::State {
     if (query.onConflict) {
       const auto found = std::ranges::find(schema.uniqueKeys, *query.onConflict);
       if (found == schema.uniqueKeys.end()) {
-        throw RestError{400, "42P10",
-                        "there is no unique or exclusion constraint matching the ON CONFLICT columns", {}, {}};
+        throw RestError{
+            400,
+            "42P10",
+            "there is no unique or exclusion constraint matching the ON CONFLICT columns",
+            {},
+            {}};
       }
       target = static_cast<std::size_t>(found - schema.uniqueKeys.begin());
     }
@@ -707,13 +789,15 @@ struct LoopbackRest::State {
     std::vector<std::unordered_map<std::string, std::size_t>> index(schema.uniqueKeys.size());
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
       for (std::size_t k = 0; k < schema.uniqueKeys.size(); ++k) {
-        if (auto key = keyText(schema, t.rows[r], schema.uniqueKeys[k])) index[k].emplace(std::move(*key), r);
+        if (auto key = keyText(schema, t.rows[r], schema.uniqueKeys[k]))
+          index[k].emplace(std::move(*key), r);
       }
     }
     const auto rowAt = [&](std::size_t position) -> Row& {
       if (position >= t.rows.size()) return rows[position - t.rows.size()];
       auto found = merged.find(position);
-      return found != merged.end() ? found->second : merged.emplace(position, t.rows[position]).first->second;
+      return found != merged.end() ? found->second
+                                   : merged.emplace(position, t.rows[position]).first->second;
     };
     std::vector<Row> written;
     for (auto& values : parseBody(schema, request.body, true)) {
@@ -724,7 +808,8 @@ struct LoopbackRest::State {
       std::optional<std::pair<std::size_t, std::size_t>> clash;  // (position, key)
       for (std::size_t k = 0; k < schema.uniqueKeys.size() && !clash; ++k) {
         const auto key = keyText(schema, row, schema.uniqueKeys[k]);
-        if (const auto found = key ? index[k].find(*key) : index[k].end(); found != index[k].end()) clash = std::pair{found->second, k};
+        if (const auto found = key ? index[k].find(*key) : index[k].end(); found != index[k].end())
+          clash = std::pair{found->second, k};
       }
       if (clash && preferences.resolution && clash->second == target) {
         if (*preferences.resolution == "ignore-duplicates") continue;
@@ -736,7 +821,8 @@ struct LoopbackRest::State {
       }
       if (clash) duplicate(schema, schema.uniqueKeys[clash->second]);
       for (std::size_t k = 0; k < schema.uniqueKeys.size(); ++k) {
-        if (auto key = keyText(schema, row, schema.uniqueKeys[k])) index[k].emplace(std::move(*key), t.rows.size() + rows.size());
+        if (auto key = keyText(schema, row, schema.uniqueKeys[k]))
+          index[k].emplace(std::move(*key), t.rows.size() + rows.size());
       }
       written.push_back(row);
       rows.push_back(std::move(row));
@@ -761,7 +847,8 @@ struct LoopbackRest::State {
       touch(schema, row);
       checkNotNull(schema, row);
       checkReferences(schema, row);
-      if (const auto clash = conflict(schema, rows, row, index)) duplicate(schema, schema.uniqueKeys[clash->second]);
+      if (const auto clash = conflict(schema, rows, row, index))
+        duplicate(schema, schema.uniqueKeys[clash->second]);
       written.push_back(row);
     }
     auto response = respondWritten(t, request, query, written, 200, 204);
@@ -778,7 +865,8 @@ struct LoopbackRest::State {
         const auto local = static_cast<std::size_t>(column(*other.schema, key.column));
         std::vector<Row> gone;
         std::erase_if(other.rows, [&](const Row& row) {
-          const bool hit = std::ranges::any_of(removed, [&](const Row& r) { return r[referenced].json == row[local].json; });
+          const bool hit = std::ranges::any_of(
+              removed, [&](const Row& r) { return r[referenced].json == row[local].json; });
           if (hit) gone.push_back(row);
           return hit;
         });
@@ -793,7 +881,9 @@ struct LoopbackRest::State {
     std::vector<Row> removed;
     for (const Row* row : matching) removed.push_back(*row);
     auto response = respondWritten(t, request, query, removed, 200, 204);
-    std::erase_if(t.rows, [&](const Row& row) { return std::ranges::find(matching, &row) != matching.end(); });
+    std::erase_if(t.rows, [&](const Row& row) {
+      return std::ranges::find(matching, &row) != matching.end();
+    });
     cascade(t.schema->name, removed);
     return response;
   }
@@ -802,13 +892,22 @@ struct LoopbackRest::State {
     try {
       const auto key = request.header("Apikey");
       if (!key) {
-        throw RestError{401, "", "No API key found in request", {}, "No `apikey` request header or url param was found."};
+        throw RestError{401,
+                        "",
+                        "No API key found in request",
+                        {},
+                        "No `apikey` request header or url param was found."};
       }
       if (*key != LoopbackBackend::publishableKey) {
-        throw RestError{401, "", "Invalid API key", {}, "Double check your Supabase `anon` or `service_role` API key."};
+        throw RestError{401,
+                        "",
+                        "Invalid API key",
+                        {},
+                        "Double check your Supabase `anon` or `service_role` API key."};
       }
       constexpr std::string_view prefix = "/rest/v1/";
-      const std::string name = request.path.size() > prefix.size() ? request.path.substr(prefix.size()) : "";
+      const std::string name =
+          request.path.size() > prefix.size() ? request.path.substr(prefix.size()) : "";
       std::lock_guard lock(mutex);
       Table& t = table(name);
       if (request.method == "GET" || request.method == "HEAD") return read(t, request);
@@ -839,7 +938,9 @@ struct LoopbackRest::State {
 };
 
 LoopbackRest::LoopbackRest(LoopbackBackend& backend) : state_(std::make_shared<State>()) {
-  backend.mount("/rest/v1", [state = state_](const LoopbackRequest& request) { return state->handle(request); });
+  backend.mount("/rest/v1", [state = state_](const LoopbackRequest& request) {
+    return state->handle(request);
+  });
 }
 
 void LoopbackRest::seed(std::string_view table, std::string_view rowsJSON) {
@@ -852,10 +953,12 @@ void LoopbackRest::seed(std::string_view table, std::string_view rowsJSON) {
     return state_->handle(request);
   };
   auto response = insert(std::string(rowsJSON));
-  if (response.status == 400 && response.body.find("All object keys must match") != std::string::npos) {
+  if (response.status == 400 &&
+      response.body.find("All object keys must match") != std::string::npos) {
     // Rows that leave out different columns go in one by one.
     simdjson::dom::parser parser;
-    const simdjson::dom::array array = parser.parse(rowsJSON.data(), rowsJSON.size()).get_array().value();
+    const simdjson::dom::array array =
+        parser.parse(rowsJSON.data(), rowsJSON.size()).get_array().value();
     for (auto element : array) {
       response = insert(simdjson::minify(element));
       if (response.status >= 300) break;
@@ -896,8 +999,9 @@ std::string databaseTimestamp(Date date) {
   const std::int64_t ofDay = seconds - days * 86'400;
   const auto ymd = civil::civilFromDays(days);
   char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02lld", static_cast<long long>(ymd.year), ymd.month,
-                ymd.day, static_cast<long long>(ofDay / 3600), static_cast<long long>(ofDay / 60 % 60),
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02lld",
+                static_cast<long long>(ymd.year), ymd.month, ymd.day,
+                static_cast<long long>(ofDay / 3600), static_cast<long long>(ofDay / 60 % 60),
                 static_cast<long long>(ofDay % 60));
   std::string out = text;
   if (fraction != 0) {

@@ -29,7 +29,9 @@ std::string errorBody(const StorageError& e) {
   return w.take();
 }
 
-StorageError badRequest(std::string message) { return {400, "400", "InvalidRequest", "Bad Request", std::move(message)}; }
+StorageError badRequest(std::string message) {
+  return {400, "400", "InvalidRequest", "Bad Request", std::move(message)};
+}
 
 struct SignBody {
   std::optional<std::int64_t> expiresIn;
@@ -48,8 +50,8 @@ struct Bucket {
 
 struct LoopbackStorage::State {
   mutable std::mutex mutex;
-  std::map<std::string, Bucket, std::less<>> buckets;                     // guarded by mutex
-  std::map<std::string, std::pair<std::string, std::string>> tokens;      // token -> bucket, name
+  std::map<std::string, Bucket, std::less<>> buckets;                 // guarded by mutex
+  std::map<std::string, std::pair<std::string, std::string>> tokens;  // token -> bucket, name
 
   void store(const std::string& bucket, const std::string& name, LoopbackObject object) {
     auto& b = buckets[bucket];
@@ -64,10 +66,12 @@ struct LoopbackStorage::State {
     return o == b->second.objects.end() ? nullptr : &o->second;
   }
 
-  LoopbackResponse upload(const std::string& bucket, const std::string& name, const LoopbackRequest& request) {
+  LoopbackResponse upload(const std::string& bucket, const std::string& name,
+                          const LoopbackRequest& request) {
     if (bucket.empty() || name.empty()) throw badRequest("The object name is missing");
     if (request.header("x-upsert") != "true" && find(bucket, name)) {
-      throw StorageError{400, "409", "KeyAlreadyExists", "Duplicate", "The resource already exists"};
+      throw StorageError{400, "409", "KeyAlreadyExists", "Duplicate",
+                         "The resource already exists"};
     }
     store(bucket, name,
           {request.body, request.header("Content-Type").value_or("application/octet-stream"),
@@ -88,7 +92,8 @@ struct LoopbackStorage::State {
       throw badRequest(std::string("body is not valid: ") + error.what());
     }
     if (!body.expiresIn || *body.expiresIn < 1) throw badRequest("body/expiresIn must be >= 1");
-    if (!body.paths || body.paths->empty()) throw badRequest("body/paths must NOT have fewer than 1 items");
+    if (!body.paths || body.paths->empty())
+      throw badRequest("body/paths must NOT have fewer than 1 items");
     json::Writer w(json::DateForm::iso8601);
     w.beginArray();
     for (const auto& path : *body.paths) {
@@ -101,7 +106,8 @@ struct LoopbackStorage::State {
         w.field("path", path);
         w.field("signedURL", "/object/sign/" + bucket + "/" + path + "?token=" + token);
       } else {
-        w.field("error", std::string("Either the object does not exist or you do not have access to it"));
+        w.field("error",
+                std::string("Either the object does not exist or you do not have access to it"));
         w.field("path", path);
         w.key("signedURL");
         w.null();
@@ -115,7 +121,8 @@ struct LoopbackStorage::State {
   LoopbackResponse download(const std::string& bucketAndName, const LoopbackRequest& request) {
     const auto token = request.queryValue("token");
     const auto issued = token ? tokens.find(*token) : tokens.end();
-    if (issued == tokens.end() || issued->second.first + "/" + issued->second.second != bucketAndName) {
+    if (issued == tokens.end() ||
+        issued->second.first + "/" + issued->second.second != bucketAndName) {
       throw StorageError{400, "400", "InvalidJWT", "Unauthorized", "invalid signature"};
     }
     const auto* object = find(issued->second.first, issued->second.second);
@@ -135,7 +142,8 @@ struct LoopbackStorage::State {
     try {
       constexpr std::string_view objectPrefix = "/storage/v1/object/";
       constexpr std::string_view signPrefix = "sign/";
-      if (!request.path.starts_with(objectPrefix)) throw StorageError{400, "404", "NotFound", "Not Found", "Route not found"};
+      if (!request.path.starts_with(objectPrefix))
+        throw StorageError{400, "404", "NotFound", "Not Found", "Route not found"};
       const std::string rest = request.path.substr(objectPrefix.size());
       std::lock_guard lock(mutex);
       if (rest.starts_with(signPrefix)) {
@@ -144,9 +152,11 @@ struct LoopbackStorage::State {
         if (request.method == "GET") return download(signed_, request);
       } else if (request.method == "POST") {
         const auto slash = rest.find('/');
-        return upload(rest.substr(0, slash), slash == std::string::npos ? "" : rest.substr(slash + 1), request);
+        return upload(rest.substr(0, slash),
+                      slash == std::string::npos ? "" : rest.substr(slash + 1), request);
       }
-      throw StorageError{400, "405", "MethodNotAllowed", "Method Not Allowed", "Method not allowed"};
+      throw StorageError{400, "405", "MethodNotAllowed", "Method Not Allowed",
+                         "Method not allowed"};
     } catch (const StorageError& error) {
       return {error.httpStatus, {}, errorBody(error)};
     }
@@ -154,7 +164,9 @@ struct LoopbackStorage::State {
 };
 
 LoopbackStorage::LoopbackStorage(LoopbackBackend& backend) : state_(std::make_shared<State>()) {
-  backend.mount("/storage/v1", [state = state_](const LoopbackRequest& request) { return state->handle(request); });
+  backend.mount("/storage/v1", [state = state_](const LoopbackRequest& request) {
+    return state->handle(request);
+  });
 }
 
 void LoopbackStorage::put(std::string_view bucket, std::string_view name, LoopbackObject object) {
@@ -162,7 +174,8 @@ void LoopbackStorage::put(std::string_view bucket, std::string_view name, Loopba
   state_->store(std::string(bucket), std::string(name), std::move(object));
 }
 
-std::optional<LoopbackObject> LoopbackStorage::object(std::string_view bucket, std::string_view name) const {
+std::optional<LoopbackObject> LoopbackStorage::object(std::string_view bucket,
+                                                      std::string_view name) const {
   std::lock_guard lock(state_->mutex);
   const auto* found = state_->find(bucket, name);
   return found ? std::optional(*found) : std::nullopt;

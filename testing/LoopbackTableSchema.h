@@ -30,7 +30,7 @@ struct TableSchema {
   std::string name;
   std::vector<ColumnSchema> columns;
   std::vector<std::vector<std::string>> uniqueKeys;  // the first is the primary key
-  std::vector<ForeignKeySchema> foreignKeys;          // deleting the referenced row deletes these rows
+  std::vector<ForeignKeySchema> foreignKeys;  // deleting the referenced row deletes these rows
 
   int columnIndex(const std::string& column) const;  // -1 when unknown
 };

@@ -12,7 +12,8 @@ using Clock = std::chrono::steady_clock;
 
 boost::asio::io_context& mainContext() {
   auto& context = MainActor::context();
-  assert(!context.get_executor().running_in_this_thread() && "a test helper was called from a main-actor handler");
+  assert(!context.get_executor().running_in_this_thread() &&
+         "a test helper was called from a main-actor handler");
   if (context.stopped()) {
     context.restart();
   }
@@ -42,8 +43,8 @@ void runUntilIdle(std::chrono::milliseconds timeout) {
   while (!context.stopped()) {
     const auto now = Clock::now();
     if (now >= deadline) {
-      throw TimeoutError("runUntilIdle: the main actor still had work after " + std::to_string(timeout.count()) +
-                         " ms");
+      throw TimeoutError("runUntilIdle: the main actor still had work after " +
+                         std::to_string(timeout.count()) + " ms");
     }
     context.run_one_for(std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(10)));
   }

@@ -31,7 +31,8 @@ class TimeoutError : public std::runtime_error {
 };
 
 // Runs main-actor handlers until `done()` is true; false when `timeout` passed first.
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = defaultTimeout);
+bool runUntil(const std::function<bool()>& done,
+              std::chrono::milliseconds timeout = defaultTimeout);
 
 // Runs the main actor until it has no work left (no ready handler, timer or hop in flight).
 // Throws TimeoutError if work is still there after `timeout` (a timer far ahead, for example).
@@ -71,17 +72,18 @@ T runToCompletion(Task<T> task, std::chrono::milliseconds timeout = defaultTimeo
   auto state = std::make_shared<detail::RunState<T>>();
   auto body = platform::detail::cooperative(detail::runAndStore(std::move(task), state));
   boost::asio::co_spawn(MainActor::executor(), std::move(body),
-                        boost::asio::bind_cancellation_slot(state->signal.slot(), [state](std::exception_ptr failure) {
-                          state->failure = failure;
-                          state->done = true;
-                        }));
+                        boost::asio::bind_cancellation_slot(state->signal.slot(),
+                                                            [state](std::exception_ptr failure) {
+                                                              state->failure = failure;
+                                                              state->done = true;
+                                                            }));
   if (!runUntil([&] { return state->done; }, timeout)) {
     // Cancelled and given a moment to unwind, so that it does not resume inside a later test.
     boost::asio::post(MainActor::executor(),
                       [state] { state->signal.emit(boost::asio::cancellation_type::terminal); });
     runUntil([&] { return state->done; }, std::chrono::milliseconds(200));
-    throw TimeoutError("runToCompletion: the task did not complete within " + std::to_string(timeout.count()) +
-                       " ms");
+    throw TimeoutError("runToCompletion: the task did not complete within " +
+                       std::to_string(timeout.count()) + " ms");
   }
   if (state->failure) {
     std::rethrow_exception(state->failure);

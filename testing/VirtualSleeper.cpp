@@ -14,8 +14,11 @@ namespace platform::testing {
 // set, a cancellation of the task cancels it with `fired` still false. Both happen on the
 // timer's executor, so neither needs a lock.
 struct VirtualSleeper::Pending {
-  explicit Pending(const Executor& executor, std::chrono::nanoseconds end, std::chrono::nanoseconds duration)
-      : timer(executor, boost::asio::steady_timer::time_point::max()), end(end), duration(duration) {}
+  explicit Pending(const Executor& executor, std::chrono::nanoseconds end,
+                   std::chrono::nanoseconds duration)
+      : timer(executor, boost::asio::steady_timer::time_point::max()),
+        end(end),
+        duration(duration) {}
 
   boost::asio::steady_timer timer;
   const std::chrono::nanoseconds end;
@@ -69,7 +72,8 @@ void VirtualSleeper::advance(std::chrono::nanoseconds duration) {
     std::erase_if(pending_, isDue);
   }
   // Earliest first, so that sleeps on one executor wake in the order of their ends.
-  std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->end < b->end; });
+  std::stable_sort(due.begin(), due.end(),
+                   [](const auto& a, const auto& b) { return a->end < b->end; });
   for (auto& pending : due) {
     boost::asio::post(pending->timer.get_executor(), [pending] {
       pending->fired = true;

@@ -58,7 +58,8 @@ class VirtualSleeper final : public Sleeper {
 // Installs a sleeper as the process-wide one for its lifetime, restoring the previous one after.
 class ScopedSleeper {
  public:
-  explicit ScopedSleeper(std::shared_ptr<Sleeper> sleeper) : previous_(Sleeper::setCurrent(std::move(sleeper))) {}
+  explicit ScopedSleeper(std::shared_ptr<Sleeper> sleeper)
+      : previous_(Sleeper::setCurrent(std::move(sleeper))) {}
   ~ScopedSleeper() { Sleeper::setCurrent(std::move(previous_)); }
   ScopedSleeper(const ScopedSleeper&) = delete;
   ScopedSleeper& operator=(const ScopedSleeper&) = delete;

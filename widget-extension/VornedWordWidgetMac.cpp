@@ -3,8 +3,8 @@
 #include <string>
 
 #include "VornKit/widget/VornAppGroup.h"
-#include "platform/widgetkit/HostClock.h"
 #include "VornWidgetUI/VornedWordView.h"
+#include "platform/widgetkit/HostClock.h"
 
 namespace vorn {
 
@@ -13,12 +13,14 @@ namespace widgetkit = platform::widgetkit;
 platform::ui::View widgetContent(const VornedEntry& entry) { return VornedWordView(entry); }
 
 VornedWordWidgetMac::Configuration VornedWordWidgetMac::body() const {
-  return Configuration(std::string(kind), VornedProvider(VornAppGroup::current, widgetkit::HostClock::shared()),
+  return Configuration(std::string(kind),
+                       VornedProvider(VornAppGroup::current, widgetkit::HostClock::shared()),
                        &widgetContent)
       .configurationDisplayName(platform::ui::LocalizedStringKey(std::string(displayName)))
       .description(platform::ui::LocalizedStringKey(std::string(description)))
-      .supportedFamilies({widgetkit::WidgetFamily::systemSmall, widgetkit::WidgetFamily::systemMedium,
-                          widgetkit::WidgetFamily::systemLarge, widgetkit::WidgetFamily::systemExtraLarge});
+      .supportedFamilies(
+          {widgetkit::WidgetFamily::systemSmall, widgetkit::WidgetFamily::systemMedium,
+           widgetkit::WidgetFamily::systemLarge, widgetkit::WidgetFamily::systemExtraLarge});
 }
 
 }  // namespace vorn

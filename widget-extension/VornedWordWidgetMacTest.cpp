@@ -29,9 +29,9 @@ TEST(VornedWordWidgetMac, ConfigurationValuesExactly) {
             "\xE3\x80\x82");
   EXPECT_EQ(configuration.description().resolved(), "今日复习的单词，墨色随进度变化。");
   EXPECT_EQ(configuration.supportedFamilies(),
-            (std::vector<widgetkit::WidgetFamily>{widgetkit::WidgetFamily::systemSmall, widgetkit::WidgetFamily::systemMedium,
-                                                  widgetkit::WidgetFamily::systemLarge,
-                                                  widgetkit::WidgetFamily::systemExtraLarge}));
+            (std::vector<widgetkit::WidgetFamily>{
+                widgetkit::WidgetFamily::systemSmall, widgetkit::WidgetFamily::systemMedium,
+                widgetkit::WidgetFamily::systemLarge, widgetkit::WidgetFamily::systemExtraLarge}));
   EXPECT_EQ(configuration.provider().store().appGroupID(), VornAppGroup::current);
   EXPECT_EQ(WidgetSnapshotStore::fileName, "widget_snapshot.json");
 }
@@ -48,7 +48,8 @@ TEST(VornedWordWidgetMac, ProviderReadsTheHostsTimeAndContentDrawsEachEntryWithT
   const platform::Date moment = *platform::parseIso8601("2025-03-14T02:00:00Z");
   const widgetkit::ScopedHostMoment fixed(moment);
   const auto configuration = VornedWordWidgetMac().body();
-  const VornedEntry entry = configuration.provider().placeholder(widgetkit::contextFor(widgetkit::WidgetFamily::systemSmall));
+  const VornedEntry entry = configuration.provider().placeholder(
+      widgetkit::contextFor(widgetkit::WidgetFamily::systemSmall));
   EXPECT_EQ(entry.date(), moment);
 
   ui::FakeTextMeasurer measurer;
@@ -56,7 +57,8 @@ TEST(VornedWordWidgetMac, ProviderReadsTheHostsTimeAndContentDrawsEachEntryWithT
     ui::Environment environment;
     environment.widgetFamily = widgetkit::uiFamily(family);
     const auto size = widgetkit::displaySize(family);
-    const auto result = ui::LayoutPass(measurer).run(configuration.content(entry), {size.width, size.height}, environment);
+    const auto result = ui::LayoutPass(measurer).run(configuration.content(entry),
+                                                     {size.width, size.height}, environment);
     EXPECT_EQ(result.widgetURL, "vorn://review/today");
     EXPECT_FALSE(result.texts().empty());
   }

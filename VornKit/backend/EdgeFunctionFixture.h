@@ -25,7 +25,8 @@ class EdgeFunctionFixture : public ::testing::Test {
 
   // Checks that `task` throws a VornError of `kind` carrying an E, and hands the E to `check`.
   template <class E, class T>
-  void expectFailure(VornError::Case kind, platform::Task<T> task, const std::function<void(const E&)>& check = {}) {
+  void expectFailure(VornError::Case kind, platform::Task<T> task,
+                     const std::function<void(const E&)>& check = {}) {
     try {
       platform::testing::runToCompletion(std::move(task));
       ADD_FAILURE() << "no error";
@@ -51,8 +52,10 @@ class EdgeFunctionFixture : public ::testing::Test {
 
   platform::testing::LoopbackBackend server;
   platform::testing::LoopbackFunctions functions{server};
-  std::shared_ptr<platform::backend::BackendClient> client = platform::backend::BackendClient::create(
-      server.url(), std::string(platform::testing::LoopbackBackend::publishableKey), platform::http::HttpClient::create());
+  std::shared_ptr<platform::backend::BackendClient> client =
+      platform::backend::BackendClient::create(
+          server.url(), std::string(platform::testing::LoopbackBackend::publishableKey),
+          platform::http::HttpClient::create());
 };
 
 }  // namespace vorn::testing

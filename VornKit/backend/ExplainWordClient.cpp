@@ -5,8 +5,10 @@
 
 namespace vorn {
 
-platform::Task<AIResult> ExplainWordClient::explain(std::string word, std::optional<std::string> sentence) const {
-  return callEdgeFunction<AIResult>(supabase, "explain-word", ExplainWordRequest(std::move(word), std::move(sentence)),
+platform::Task<AIResult> ExplainWordClient::explain(std::string word,
+                                                    std::optional<std::string> sentence) const {
+  return callEdgeFunction<AIResult>(supabase, "explain-word",
+                                    ExplainWordRequest(std::move(word), std::move(sentence)),
                                     &VornError::aiProviderFailed);
 }
 

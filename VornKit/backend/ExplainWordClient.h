@@ -21,7 +21,8 @@ struct ExplainWordClient {
   // Asks for the enrichment of `word`, standing in `sentence` when given; both are sent as they
   // are. Every failure (no answer, an error answer, an answer that is not an AIResult) is thrown
   // as VornError::aiProviderFailed carrying the edge-function client's error.
-  platform::Task<AIResult> explain(std::string word, std::optional<std::string> sentence = std::nullopt) const;
+  platform::Task<AIResult> explain(std::string word,
+                                   std::optional<std::string> sentence = std::nullopt) const;
 };
 
 }  // namespace vorn

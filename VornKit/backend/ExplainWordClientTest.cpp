@@ -54,12 +54,19 @@ TEST_F(ExplainWordClientTest, SendsTheWordAndSentenceAsGivenAndDecodesTheEnrichm
   EXPECT_EQ(sent.body, R"({"word":" Serendipity "})");
 
   run(explainer.explain("serendipity", "Finding it was \"pure serendipity\".\n"));
-  EXPECT_EQ(onlyRequest().body, R"({"word":"serendipity","sentence":"Finding it was \"pure serendipity\".\n"})");
+  EXPECT_EQ(onlyRequest().body,
+            R"({"word":"serendipity","sentence":"Finding it was \"pure serendipity\".\n"})");
 }
 
 TEST_F(ExplainWordClientTest, MorphemesMayBeMissingButEveryOtherKeyIsRequired) {
-  for (const std::string& answer : {answerWith(R"("morphemes": [{"text": "serendip", "type": "root", "gloss": "锡兰", "root_key": "serendip"}],)", ""),
-                                   answerWith(R"([{"text": "serendip", "type": "root", "gloss": "锡兰", "root_key": "serendip"}])", "null")}) {
+  for (
+      const std::string& answer :
+      {answerWith(
+           R"("morphemes": [{"text": "serendip", "type": "root", "gloss": "锡兰", "root_key": "serendip"}],)",
+           ""),
+       answerWith(
+           R"([{"text": "serendip", "type": "root", "gloss": "锡兰", "root_key": "serendip"}])",
+           "null")}) {
     functions.answer("explain-word", {200, answer});
     auto expected = expectedResult();
     expected.morphemes.clear();
@@ -71,8 +78,10 @@ TEST_F(ExplainWordClientTest, MorphemesMayBeMissingButEveryOtherKeyIsRequired) {
   const std::vector<Case> cases = {
       {"ipa_uk missing", answerWith(R"("ipa_uk": "ˌserənˈdɪpəti",)", "")},
       {"ipa_uk null", answerWith(R"("ˌserənˈdɪpəti")", "null")},
-      {"the examples under the word row's key", answerWith(R"("examples")", R"("example_sentences")")},
-      {"a morpheme type outside the enumeration", answerWith(R"("type": "root")", R"("type": "stem")")},
+      {"the examples under the word row's key",
+       answerWith(R"("examples")", R"("example_sentences")")},
+      {"a morpheme type outside the enumeration",
+       answerWith(R"("type": "root")", R"("type": "stem")")},
       {"ai_provider missing", answerWith(R"("ai_provider": "deepseek",)", "")},
       {"a meaning without its English", answerWith(R"(, "en": "a happy accident")", "")},
       {"not JSON", "<html>502 Bad Gateway</html>"},
@@ -81,13 +90,15 @@ TEST_F(ExplainWordClientTest, MorphemesMayBeMissingButEveryOtherKeyIsRequired) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     functions.answer("explain-word", {200, c.answer});
-    expectFailure<platform::json::DecodingError>(VornError::Case::aiProviderFailed, explainer.explain("serendipity"));
+    expectFailure<platform::json::DecodingError>(VornError::Case::aiProviderFailed,
+                                                 explainer.explain("serendipity"));
   }
 }
 
 TEST_F(ExplainWordClientTest, EveryFailureIsAnAIProviderFailureCarryingTheClientsError) {
   const auto expectFunctionsError = [&](FunctionsError::Kind kind, int status) {
-    expectFailure<FunctionsError>(VornError::Case::aiProviderFailed, explainer.explain("serendipity"),
+    expectFailure<FunctionsError>(VornError::Case::aiProviderFailed,
+                                  explainer.explain("serendipity"),
                                   [&](const FunctionsError& error) {
                                     EXPECT_EQ(error.kind(), kind);
                                     EXPECT_EQ(error.status(), status);
@@ -100,7 +111,8 @@ TEST_F(ExplainWordClientTest, EveryFailureIsAnAIProviderFailureCarryingTheClient
 
   functions.answer("explain-word", {200, fullAnswer});
   server.failNext(LoopbackFault::dropAfterHandling());
-  expectFailure<platform::http::HttpError>(VornError::Case::aiProviderFailed, explainer.explain("serendipity"));
+  expectFailure<platform::http::HttpError>(VornError::Case::aiProviderFailed,
+                                           explainer.explain("serendipity"));
   try {
     server.failNext(LoopbackFault::errorStatus(401, R"({"msg":"Invalid JWT"})"));
     run(explainer.explain("serendipity"));

@@ -37,7 +37,8 @@ struct InsertRow {
 
 Task<void> submitWith(Client supabase, InsertRow row, std::vector<std::string> images) {
   const auto storage = supabase->storage().from(bucket);
-  const platform::backend::UploadOptions jpeg{.cacheControl = "3600", .contentType = "image/jpeg", .upsert = false};
+  const platform::backend::UploadOptions jpeg{
+      .cacheControl = "3600", .contentType = "image/jpeg", .upsert = false};
   for (std::size_t index = 0; index < images.size(); ++index) {
     std::string name = row.userId + "/" + row.id + "/" + std::to_string(index) + ".jpg";
     auto upload = storage.upload(name, std::move(images[index]), jpeg);
@@ -50,9 +51,11 @@ Task<void> submitWith(Client supabase, InsertRow row, std::vector<std::string> i
 
 }  // namespace
 
-Task<void> FeedbackRepository::submit(platform::Uuid userId, std::optional<std::string> category, std::string text,
-                                      std::vector<std::string> images, std::optional<std::string> appVersion,
-                                      std::optional<std::string> osVersion, std::string platform) const {
+Task<void> FeedbackRepository::submit(platform::Uuid userId, std::optional<std::string> category,
+                                      std::string text, std::vector<std::string> images,
+                                      std::optional<std::string> appVersion,
+                                      std::optional<std::string> osVersion,
+                                      std::string platform) const {
   InsertRow row{platform::Uuid::random().lowercaseString(),
                 userId.lowercaseString(),
                 std::move(category),

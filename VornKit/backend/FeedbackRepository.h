@@ -26,8 +26,9 @@ struct FeedbackRepository {
   // inserts the report's row with the names in image order. The first failure ends the
   // submission and is thrown as VornError::databaseError carrying the client's error: later
   // images are not uploaded, no row is inserted, and images already uploaded stay.
-  platform::Task<void> submit(platform::Uuid userId, std::optional<std::string> category, std::string text,
-                              std::vector<std::string> images, std::optional<std::string> appVersion,
+  platform::Task<void> submit(platform::Uuid userId, std::optional<std::string> category,
+                              std::string text, std::vector<std::string> images,
+                              std::optional<std::string> appVersion,
                               std::optional<std::string> osVersion, std::string platform) const;
 };
 

@@ -26,7 +26,8 @@ struct FeedbackRow {
 class FeedbackRepositoryTest : public RepositoryFixture {
  protected:
   std::vector<FeedbackRow> rows() {
-    return platform::json::decode<std::vector<FeedbackRow>>(rest.rowsJSON("feedback"), platform::json::DateForm::iso8601);
+    return platform::json::decode<std::vector<FeedbackRow>>(rest.rowsJSON("feedback"),
+                                                            platform::json::DateForm::iso8601);
   }
   std::vector<LoopbackRequest> uploads() {
     std::vector<LoopbackRequest> found;
@@ -35,7 +36,9 @@ class FeedbackRepositoryTest : public RepositoryFixture {
     }
     return found;
   }
-  static bool isUpload(const LoopbackRequest& request) { return request.path.starts_with("/storage/v1/"); }
+  static bool isUpload(const LoopbackRequest& request) {
+    return request.path.starts_with("/storage/v1/");
+  }
 
   platform::testing::LoopbackStorage storage{server};
   FeedbackRepository repository{client};
@@ -44,12 +47,14 @@ class FeedbackRepositoryTest : public RepositoryFixture {
 
 TEST_F(FeedbackRepositoryTest, ImagesAreUploadedInOrderUnderTheReportIdThenTheRowNamesThem) {
   const std::string first("\xFF\xD8\xFF\xE0\0first", 10), second("\xFF\xD8\xFF\xDBsecond", 10);
-  run(repository.submit(upperCaseUser, "bug", "第一行\n\"second\" line", {first, second}, "1.4.0", "14.6", "macOS"));
+  run(repository.submit(upperCaseUser, "bug", "第一行\n\"second\" line", {first, second}, "1.4.0",
+                        "14.6", "macOS"));
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
   const auto report = rows().at(0).id;
-  const std::vector<std::string> names = {user + "/" + report + "/0.jpg", user + "/" + report + "/1.jpg"};
+  const std::vector<std::string> names = {user + "/" + report + "/0.jpg",
+                                          user + "/" + report + "/1.jpg"};
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(requests[i].method, "POST");
@@ -57,14 +62,18 @@ TEST_F(FeedbackRepositoryTest, ImagesAreUploadedInOrderUnderTheReportIdThenTheRo
     EXPECT_EQ(requests[i].header("x-upsert"), "false");
   }
   EXPECT_EQ(storage.objectNames("feedback"), names);
-  EXPECT_EQ(storage.object("feedback", names[0]), (LoopbackObject{first, "image/jpeg", "max-age=3600"}));
-  EXPECT_EQ(storage.object("feedback", names[1]), (LoopbackObject{second, "image/jpeg", "max-age=3600"}));
+  EXPECT_EQ(storage.object("feedback", names[0]),
+            (LoopbackObject{first, "image/jpeg", "max-age=3600"}));
+  EXPECT_EQ(storage.object("feedback", names[1]),
+            (LoopbackObject{second, "image/jpeg", "max-age=3600"}));
 
-  EXPECT_EQ(sent(requests[2]), (SentRequest{"POST", "/rest/v1/feedback", "", "", "application/json",
-                                            R"({"id":")" + report + R"(","user_id":")" + user +
-                                                R"(","category":"bug","text":"第一行\n\"second\" line","image_paths":[")" +
-                                                names[0] + R"(",")" + names[1] +
-                                                R"("],"app_version":"1.4.0","os_version":"14.6","platform":"macOS"})"}));
+  EXPECT_EQ(
+      sent(requests[2]),
+      (SentRequest{"POST", "/rest/v1/feedback", "", "", "application/json",
+                   R"({"id":")" + report + R"(","user_id":")" + user +
+                       R"(","category":"bug","text":"第一行\n\"second\" line","image_paths":[")" +
+                       names[0] + R"(",")" + names[1] +
+                       R"("],"app_version":"1.4.0","os_version":"14.6","platform":"macOS"})"}));
   EXPECT_TRUE(platform::Uuid::parse(report));
   EXPECT_EQ(report, platform::Uuid::parse(report)->lowercaseString());
 }
@@ -79,10 +88,13 @@ TEST_F(FeedbackRepositoryTest, AReportWithoutImagesOrOptionalsSendsOnlyTheRow) {
 }
 
 TEST_F(FeedbackRepositoryTest, AFailedStepEndsTheSubmissionAndKeepsWhatWasUploaded) {
-  server.failNext(LoopbackFault::errorStatus(400, R"({"statusCode":"403","error":"Unauthorized","message":"new row violates row-level security policy"})"),
-                  1, [n = 0](const LoopbackRequest& request) mutable { return isUpload(request) && ++n == 2; });
-  expectDatabaseError<platform::backend::BackendError>(
-      repository.submit(userId, std::nullopt, "t", {"a", "b", "c"}, std::nullopt, std::nullopt, "macOS"));
+  server.failNext(
+      LoopbackFault::errorStatus(
+          400,
+          R"({"statusCode":"403","error":"Unauthorized","message":"new row violates row-level security policy"})"),
+      1, [n = 0](const LoopbackRequest& request) mutable { return isUpload(request) && ++n == 2; });
+  expectDatabaseError<platform::backend::BackendError>(repository.submit(
+      userId, std::nullopt, "t", {"a", "b", "c"}, std::nullopt, std::nullopt, "macOS"));
   EXPECT_EQ(uploads().size(), 2u);
   ASSERT_EQ(storage.objectNames("feedback").size(), 1u);
   EXPECT_TRUE(storage.objectNames("feedback")[0].ends_with("/0.jpg"));
@@ -90,15 +102,17 @@ TEST_F(FeedbackRepositoryTest, AFailedStepEndsTheSubmissionAndKeepsWhatWasUpload
 
   // A retry is a new report: its names never meet the first attempt's, and a failing row
   // insert leaves its images in place.
-  server.failNext(LoopbackFault::errorStatus(500, R"({"message":"down"})"), 1,
-                  [](const LoopbackRequest& request) { return request.path == "/rest/v1/feedback"; });
-  expectDatabaseError<platform::backend::BackendError>(
-      repository.submit(userId, std::nullopt, "t", {"a", "b", "c"}, std::nullopt, std::nullopt, "macOS"));
+  server.failNext(
+      LoopbackFault::errorStatus(500, R"({"message":"down"})"), 1,
+      [](const LoopbackRequest& request) { return request.path == "/rest/v1/feedback"; });
+  expectDatabaseError<platform::backend::BackendError>(repository.submit(
+      userId, std::nullopt, "t", {"a", "b", "c"}, std::nullopt, std::nullopt, "macOS"));
   EXPECT_EQ(storage.objectNames("feedback").size(), 4u);
   EXPECT_EQ(rest.rowCount("feedback"), 0u);
   run(repository.submit(userId, std::nullopt, "t", {"a"}, std::nullopt, std::nullopt, "macOS"));
   EXPECT_EQ(storage.objectNames("feedback").size(), 5u);
-  EXPECT_EQ(rows().at(0).imagePaths, std::vector<std::string>{storage.objectNames("feedback").back()});
+  EXPECT_EQ(rows().at(0).imagePaths,
+            std::vector<std::string>{storage.objectNames("feedback").back()});
 }
 
 }  // namespace

@@ -39,24 +39,28 @@ Task<std::vector<Milestone>> listAllOf(Client supabase) {
 }
 
 Task<Milestone> insertCustomOf(Client supabase, InsertPayload payload) {
-  const auto query = supabase->from(table).insert(payload, Returning::representation).select("*").single();
+  const auto query =
+      supabase->from(table).insert(payload, Returning::representation).select("*").single();
   co_return co_await query.execute<Milestone>();
 }
 
-Task<std::vector<Milestone>> seedPresetsOf(Client supabase, std::vector<MilestoneCatalog::Preset> presets,
+Task<std::vector<Milestone>> seedPresetsOf(Client supabase,
+                                           std::vector<MilestoneCatalog::Preset> presets,
                                            platform::Uuid userId) {
   if (presets.empty()) co_return std::vector<Milestone>{};
   std::vector<InsertPayload> payloads;
   payloads.reserve(presets.size());
   for (auto& preset : presets) {
-    payloads.push_back({userId.lowercaseString(), MilestoneKind::preset, preset.metric, preset.target, std::move(preset.name)});
+    payloads.push_back({userId.lowercaseString(), MilestoneKind::preset, preset.metric,
+                        preset.target, std::move(preset.name)});
   }
   const auto query = supabase->from(table).insert(payloads, Returning::representation).select("*");
   co_return co_await query.execute<std::vector<Milestone>>();
 }
 
 Task<void> markAchievedOf(Client supabase, platform::Uuid id, platform::Date at) {
-  const auto query = supabase->from(table).update(AchievedPayload{at}).eq("id", id.lowercaseString());
+  const auto query =
+      supabase->from(table).update(AchievedPayload{at}).eq("id", id.lowercaseString());
   co_await query.executeDiscardingBody();
 }
 
@@ -67,16 +71,18 @@ Task<void> deleteOf(Client supabase, platform::Uuid id) {
 
 }  // namespace
 
-Task<std::vector<Milestone>> MilestonesRepository::listAll() const { return databaseCall(listAllOf(supabase)); }
-
-Task<Milestone> MilestonesRepository::insertCustom(MilestoneMetric metric, std::int64_t target, std::string name,
-                                                   platform::Uuid userId) const {
-  return databaseCall(
-      insertCustomOf(supabase, {userId.lowercaseString(), MilestoneKind::custom, metric, target, std::move(name)}));
+Task<std::vector<Milestone>> MilestonesRepository::listAll() const {
+  return databaseCall(listAllOf(supabase));
 }
 
-Task<std::vector<Milestone>> MilestonesRepository::seedPresets(const std::vector<MilestoneCatalog::Preset>& presets,
-                                                               platform::Uuid userId) const {
+Task<Milestone> MilestonesRepository::insertCustom(MilestoneMetric metric, std::int64_t target,
+                                                   std::string name, platform::Uuid userId) const {
+  return databaseCall(insertCustomOf(supabase, {userId.lowercaseString(), MilestoneKind::custom,
+                                                metric, target, std::move(name)}));
+}
+
+Task<std::vector<Milestone>> MilestonesRepository::seedPresets(
+    const std::vector<MilestoneCatalog::Preset>& presets, platform::Uuid userId) const {
   return databaseCall(seedPresetsOf(supabase, presets, userId));
 }
 
@@ -84,6 +90,8 @@ Task<void> MilestonesRepository::markAchieved(platform::Uuid id, platform::Date 
   return databaseCall(markAchievedOf(supabase, id, at));
 }
 
-Task<void> MilestonesRepository::delete_(platform::Uuid id) const { return databaseCall(deleteOf(supabase, id)); }
+Task<void> MilestonesRepository::delete_(platform::Uuid id) const {
+  return databaseCall(deleteOf(supabase, id));
+}
 
 }  // namespace vorn

@@ -30,12 +30,12 @@ struct MilestonesRepository {
   platform::Task<std::vector<Milestone>> listAll() const;
   // Stores a custom milestone, target and name unchanged, and returns the row as stored; an
   // answer that is not exactly one row fails.
-  platform::Task<Milestone> insertCustom(MilestoneMetric metric, std::int64_t target, std::string name,
-                                         platform::Uuid userId) const;
+  platform::Task<Milestone> insertCustom(MilestoneMetric metric, std::int64_t target,
+                                         std::string name, platform::Uuid userId) const;
   // Stores one preset row per preset, in order and duplicates kept, in one request, and returns
   // the rows stored; an empty list sends nothing.
-  platform::Task<std::vector<Milestone>> seedPresets(const std::vector<MilestoneCatalog::Preset>& presets,
-                                                     platform::Uuid userId) const;
+  platform::Task<std::vector<Milestone>> seedPresets(
+      const std::vector<MilestoneCatalog::Preset>& presets, platform::Uuid userId) const;
   // Sets the milestone's "achieved_at" to `at` (it cannot be cleared); a missing row is no error.
   platform::Task<void> markAchieved(platform::Uuid id, platform::Date at) const;
   // A missing row is no error.

@@ -15,34 +15,47 @@ const platform::Uuid milestoneId = *platform::Uuid::parse("9F8E7D6C-5B4A-4C3D-8E
 
 class MilestonesRepositoryTest : public RepositoryFixture {
  protected:
-  MilestonesRepositoryTest() { rest.setNow([] { return may1; }); }
+  MilestonesRepositoryTest() {
+    rest.setNow([] { return may1; });
+  }
   MilestonesRepository repository{client};
   const std::string user = userId.lowercaseString();
 };
 
 TEST_F(MilestonesRepositoryTest, EachOperationSendsItsRequest) {
-  const std::vector<MilestoneCatalog::Preset> presets = {
-      {MilestoneMetric::streak, 7, "七天"}, {MilestoneMetric::total, 100, "百词"}, {MilestoneMetric::streak, 7, "七天"}};
-  const std::string id = milestoneId.lowercaseString(), rest_ = "/rest/v1/milestones", json = "application/json";
+  const std::vector<MilestoneCatalog::Preset> presets = {{MilestoneMetric::streak, 7, "七天"},
+                                                         {MilestoneMetric::total, 100, "百词"},
+                                                         {MilestoneMetric::streak, 7, "七天"}};
+  const std::string id = milestoneId.lowercaseString(), rest_ = "/rest/v1/milestones",
+                    json = "application/json";
   const auto row = [&](std::string kind, std::string metric, int target, std::string name) {
     return R"({"user_id":")" + user + R"(","kind":")" + kind + R"(","metric":")" + metric +
            R"(","target":)" + std::to_string(target) + R"(,"name":")" + name + "\"}";
   };
   const std::vector<RequestCase> cases = {
-      {"listAll", [&] { run(repository.listAll()); }, {"GET", rest_, "select=*&order=created_at.asc.nullslast", "", json, ""}},
-      {"insertCustom, target and name unchanged", [&] { run(repository.insertCustom(MilestoneMetric::mastered, 0, " x ", userId)); },
+      {"listAll",
+       [&] { run(repository.listAll()); },
+       {"GET", rest_, "select=*&order=created_at.asc.nullslast", "", json, ""}},
+      {"insertCustom, target and name unchanged",
+       [&] { run(repository.insertCustom(MilestoneMetric::mastered, 0, " x ", userId)); },
        {"POST", rest_, "select=*", "return=representation", "application/vnd.pgrst.object+json",
         row("custom", "mastered", 0, " x ")}},
-      {"insertCustom, negative target", [&] { run(repository.insertCustom(MilestoneMetric::reviews, -5, "负", userId)); },
+      {"insertCustom, negative target",
+       [&] { run(repository.insertCustom(MilestoneMetric::reviews, -5, "负", userId)); },
        {"POST", rest_, "select=*", "return=representation", "application/vnd.pgrst.object+json",
         row("custom", "reviews", -5, "负")}},
-      {"seedPresets, in order with duplicates", [&] { EXPECT_EQ(run(repository.seedPresets(presets, userId)).size(), 3u); },
+      {"seedPresets, in order with duplicates",
+       [&] { EXPECT_EQ(run(repository.seedPresets(presets, userId)).size(), 3u); },
        {"POST", rest_, "select=*", "return=representation", json,
         "[" + row("preset", "streak", 7, "七天") + "," + row("preset", "total", 100, "百词") + "," +
             row("preset", "streak", 7, "七天") + "]"}},
-      {"markAchieved", [&] { run(repository.markAchieved(milestoneId, may1 + 0.25)); },
-       {"PATCH", rest_, "id=eq." + id, "return=representation", json, R"({"achieved_at":"2024-05-01T00:00:00.250Z"})"}},
-      {"delete", [&] { run(repository.delete_(milestoneId)); }, {"DELETE", rest_, "id=eq." + id, "return=representation", json, ""}},
+      {"markAchieved",
+       [&] { run(repository.markAchieved(milestoneId, may1 + 0.25)); },
+       {"PATCH", rest_, "id=eq." + id, "return=representation", json,
+        R"({"achieved_at":"2024-05-01T00:00:00.250Z"})"}},
+      {"delete",
+       [&] { run(repository.delete_(milestoneId)); },
+       {"DELETE", rest_, "id=eq." + id, "return=representation", json, ""}},
   };
   expectEachSendsItsRequest(server, cases);
 }
@@ -86,9 +99,11 @@ TEST_F(MilestonesRepositoryTest, RowsListOldestFirstAndAchievingOrDeletingAMissi
 TEST_F(MilestonesRepositoryTest, FailuresAreDatabaseErrors) {
   // A stored row whose answer is not one object.
   server.failNext(LoopbackFault::errorStatus(201, "[]"));
-  expectDatabaseError<platform::json::DecodingError>(repository.insertCustom(MilestoneMetric::total, 1, "a", userId));
+  expectDatabaseError<platform::json::DecodingError>(
+      repository.insertCustom(MilestoneMetric::total, 1, "a", userId));
   server.failNext(LoopbackFault::errorStatus(401, R"({"message":"JWT expired"})"));
-  expectDatabaseError<platform::backend::BackendError>(repository.seedPresets(MilestoneCatalog::presets(), userId));
+  expectDatabaseError<platform::backend::BackendError>(
+      repository.seedPresets(MilestoneCatalog::presets(), userId));
   server.failNext(LoopbackFault::errorStatus(500, "{}"));
   expectDatabaseError<platform::backend::BackendError>(repository.markAchieved(milestoneId, may1));
   server.failNext(LoopbackFault::dropAfterHandling());

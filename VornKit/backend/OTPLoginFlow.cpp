@@ -15,15 +15,17 @@ namespace vorn {
 namespace {
 
 std::string trimmedAddress(std::string_view text) {
-  return platform::text::trimming(text, [](char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; });
+  return platform::text::trimming(text, [](char32_t c) {
+    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+  });
 }
 
 // A number in the Unicode sense: any numeric type (decimal, digit or numeric), read off the
 // character's first scalar.
 bool isNumberCharacter(const std::string& character) {
   const auto scalars = platform::text::scalars(character);
-  return !scalars.empty() &&
-         u_getIntPropertyValue(static_cast<UChar32>(scalars.front()), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+  return !scalars.empty() && u_getIntPropertyValue(static_cast<UChar32>(scalars.front()),
+                                                   UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 }  // namespace
@@ -31,14 +33,17 @@ bool isNumberCharacter(const std::string& character) {
 OTPLoginFlow::OTPLoginFlow(std::int64_t resendCooldown, Send send, Verify verify)
     : send_(std::move(send)), verify_(std::move(verify)), resendCooldown_(resendCooldown) {}
 
-std::shared_ptr<OTPLoginFlow> OTPLoginFlow::create(std::int64_t resendCooldown, Send send, Verify verify) {
-  return std::shared_ptr<OTPLoginFlow>(new OTPLoginFlow(resendCooldown, std::move(send), std::move(verify)));
+std::shared_ptr<OTPLoginFlow> OTPLoginFlow::create(std::int64_t resendCooldown, Send send,
+                                                   Verify verify) {
+  return std::shared_ptr<OTPLoginFlow>(
+      new OTPLoginFlow(resendCooldown, std::move(send), std::move(verify)));
 }
 
 bool OTPLoginFlow::isValidEmail(std::string_view text) {
   const auto characters = platform::text::graphemes(trimmedAddress(text));
   const auto at = std::ranges::find(characters, "@");
-  if (at == characters.end() || std::find(at + 1, characters.end(), "@") != characters.end()) return false;
+  if (at == characters.end() || std::find(at + 1, characters.end(), "@") != characters.end())
+    return false;
   if (at == characters.begin()) return false;
   const std::vector<std::string> domain(at + 1, characters.end());
   if (std::ranges::find(domain, ".") == domain.end()) return false;
@@ -49,7 +54,8 @@ bool OTPLoginFlow::isValidEmail(std::string_view text) {
 bool OTPLoginFlow::isEmailValid() const { return isValidEmail(*email); }
 bool OTPLoginFlow::canSend() const { return isValidEmail(*email) && !*isSending; }
 bool OTPLoginFlow::canVerify() const {
-  return static_cast<std::int64_t>(platform::text::graphemeCount(*code)) == codeLength && *verifyState != VerifyState::verifying;
+  return static_cast<std::int64_t>(platform::text::graphemeCount(*code)) == codeLength &&
+         *verifyState != VerifyState::verifying;
 }
 bool OTPLoginFlow::canResend() const { return *resendRemaining == 0 && !*isSending; }
 
@@ -61,7 +67,8 @@ platform::Task<void> OTPLoginFlow::sendCode() {
 platform::Task<void> OTPLoginFlow::sendCodeBody() {
   platform::assertOnMainActor("OTPLoginFlow::sendCode");
   const auto address = trimmedAddress(*email);
-  if (!isValidEmail(address) || *isSending || (*step == Step::code && *resendRemaining != 0)) co_return;
+  if (!isValidEmail(address) || *isSending || (*step == Step::code && *resendRemaining != 0))
+    co_return;
   isSending.value_ = true;
   auto pending = send_(address);
   const auto result = co_await std::move(pending);
@@ -87,11 +94,8 @@ platform::Task<void> OTPLoginFlow::verifyCodeBody() {
   auto pending = verify_(*email, *code);
   const auto result = co_await std::move(pending);
   switch (result.kind) {
-    case VerifyResult::Kind::ok:
-      break;
-    case VerifyResult::Kind::wrongCode:
-      verifyState.value_ = VerifyState::failed;
-      break;
+    case VerifyResult::Kind::ok: break;
+    case VerifyResult::Kind::wrongCode: verifyState.value_ = VerifyState::failed; break;
     case VerifyResult::Kind::failed:
       verifyState.value_ = VerifyState::idle;
       toast.value_ = result.message;
@@ -136,7 +140,8 @@ void OTPLoginFlow::clearToast() {
 void OTPLoginFlow::startResendCooldown() {
   resendRemaining.value_ = resendCooldown_;
   if (cooldownTask_) cooldownTask_.cancel();
-  if (resendCooldown_ > 0) cooldownTask_ = platform::spawnOnMain(countDown(weak_from_this()), "Resend countdown");
+  if (resendCooldown_ > 0)
+    cooldownTask_ = platform::spawnOnMain(countDown(weak_from_this()), "Resend countdown");
 }
 
 platform::Task<void> OTPLoginFlow::countDown(std::weak_ptr<OTPLoginFlow> owner) {
@@ -154,7 +159,8 @@ platform::Task<void> OTPLoginFlow::countDown(std::weak_ptr<OTPLoginFlow> owner) 
     if (cancelled) co_return;
     const auto self = owner.lock();
     if (!self) co_return;
-    if (*self->resendRemaining > 0) self->resendRemaining.value_.modify([](std::int64_t& remaining) { --remaining; });
+    if (*self->resendRemaining > 0)
+      self->resendRemaining.value_.modify([](std::int64_t& remaining) { --remaining; });
   }
 }
 

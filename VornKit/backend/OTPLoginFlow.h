@@ -58,7 +58,8 @@ class OTPLoginFlow : public std::enable_shared_from_this<OTPLoginFlow> {
   static constexpr std::int64_t codeLength = 8;
 
   // `resendCooldown`: seconds before a new code may be asked for in the code step (0 or more).
-  static std::shared_ptr<OTPLoginFlow> create(std::int64_t resendCooldown, Send send, Verify verify);
+  static std::shared_ptr<OTPLoginFlow> create(std::int64_t resendCooldown, Send send,
+                                              Verify verify);
   OTPLoginFlow(const OTPLoginFlow&) = delete;
   OTPLoginFlow& operator=(const OTPLoginFlow&) = delete;
 

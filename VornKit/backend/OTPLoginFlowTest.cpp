@@ -23,12 +23,16 @@ using VerifyResult = OTPLoginFlow::VerifyResult;
 
 TEST(OTPLoginFlowEmailTest, AcceptsExactlyTheAddressesTheRulesAllow) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"a@b.c", true},           {"  a@b.c\u3000\t", true},  {"a@bc", false},      {"@b.c", false},
-      {"a@.b.c", false},         {"a@b.c.", false},          {"a@b..c", true},     {"a@@b.c", false},
-      {"a@b@c.d", false},        {"a b@c.d", false},         {"a\tb@c.d", true},   {"a@b.c\n", true},
-      {"", false},               {"a@", false},
+      {"a@b.c", true},    {"  a@b.c\u3000\t", true},
+      {"a@bc", false},    {"@b.c", false},
+      {"a@.b.c", false},  {"a@b.c.", false},
+      {"a@b..c", true},   {"a@@b.c", false},
+      {"a@b@c.d", false}, {"a b@c.d", false},
+      {"a\tb@c.d", true}, {"a@b.c\n", true},
+      {"", false},        {"a@", false},
   };
-  for (const auto& [address, valid] : cases) EXPECT_EQ(OTPLoginFlow::isValidEmail(address), valid) << address;
+  for (const auto& [address, valid] : cases)
+    EXPECT_EQ(OTPLoginFlow::isValidEmail(address), valid) << address;
 }
 
 class OTPLoginFlowTest : public ::testing::Test {
@@ -73,7 +77,8 @@ class OTPLoginFlowTest : public ::testing::Test {
     return count;
   }
 
-  std::shared_ptr<VirtualSleeper> sleeper = std::make_shared<VirtualSleeper>(VirtualSleeper::Mode::manual);
+  std::shared_ptr<VirtualSleeper> sleeper =
+      std::make_shared<VirtualSleeper>(VirtualSleeper::Mode::manual);
   platform::testing::ScopedSleeper scopedSleeper{sleeper};
   std::shared_ptr<OTPLoginFlow> flow;
   SendResult sendResult = SendResult::ok();
@@ -92,7 +97,8 @@ TEST_F(OTPLoginFlowTest, SendingMovesToTheCodeStepAndCountsDownOncePerSecond) {
   EXPECT_EQ(*flow->resendRemaining, 60);
 
   std::vector<std::int64_t> ticks;
-  auto subscription = flow->resendRemaining.subscribe([&](std::int64_t remaining) { ticks.push_back(remaining); });
+  auto subscription =
+      flow->resendRemaining.subscribe([&](std::int64_t remaining) { ticks.push_back(remaining); });
   passSeconds(1);
   EXPECT_EQ(ticks, std::vector<std::int64_t>{59});
 
@@ -114,10 +120,13 @@ TEST_F(OTPLoginFlowTest, SendingMovesToTheCodeStepAndCountsDownOncePerSecond) {
 }
 
 TEST_F(OTPLoginFlowTest, ACooldownOfZeroStartsNoCountdown) {
-  flow = OTPLoginFlow::create(0, [this](std::string address) -> platform::Task<SendResult> {
-    sent.push_back(address);
-    co_return SendResult::ok();
-  }, nullptr);
+  flow = OTPLoginFlow::create(
+      0,
+      [this](std::string address) -> platform::Task<SendResult> {
+        sent.push_back(address);
+        co_return SendResult::ok();
+      },
+      nullptr);
   flow->email.set(std::string("a@b.c"));
   run(flow->sendCode());
   run(flow->sendCode());
@@ -204,10 +213,11 @@ TEST_F(OTPLoginFlowTest, VerifiesACompleteCodeOnceAndShowsTheOutcome) {
 }
 
 TEST_F(OTPLoginFlowTest, ALateWrongCodeAppliesAndAnEmptyCodeKeepsTheFailure) {
-  flow = OTPLoginFlow::create(60, nullptr, [](std::string, std::string) -> platform::Task<VerifyResult> {
-    co_await platform::sleepFor(1s);
-    co_return VerifyResult::wrongCode();
-  });
+  flow = OTPLoginFlow::create(60, nullptr,
+                              [](std::string, std::string) -> platform::Task<VerifyResult> {
+                                co_await platform::sleepFor(1s);
+                                co_return VerifyResult::wrongCode();
+                              });
   flow->setCode("12345678");
   auto verifying = platform::spawnOnMain(flow->verifyCode());
   ASSERT_TRUE(runUntil([&] { return sleeper->pendingCount() == 1; }));
@@ -227,7 +237,9 @@ TEST_F(OTPLoginFlowTest, NotifiesOnlyRealChanges) {
   EXPECT_EQ(notificationsOf(flow->code, [&] { flow->setCode("abc"); }), 0);
   EXPECT_EQ(notificationsOf(flow->toast, [&] { flow->clearToast(); }), 0);
   EXPECT_EQ(notificationsOf(flow->email, [&] { flow->email.set(std::string()); }), 0);
-  EXPECT_EQ(notificationsOf(flow->email, [&] { flow->email.modify([](std::string& text) { text += ""; }); }), 1);
+  EXPECT_EQ(notificationsOf(flow->email,
+                            [&] { flow->email.modify([](std::string& text) { text += ""; }); }),
+            1);
   EXPECT_EQ(notificationsOf(flow->code, [&] { flow->setCode("1"); }), 1);
   flow->email.set(std::string("a@b.c"));
   EXPECT_EQ(notificationsOf(flow->email, [&] { flow->jumpToCode(); }), 0);

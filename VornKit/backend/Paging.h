@@ -32,7 +32,8 @@ platform::Task<std::vector<Row>> paginateAll(
     auto pending = fetchPage(from, to);
     std::vector<Row> page = co_await std::move(pending);
     const bool shortPage = static_cast<std::int64_t>(page.size()) < to - from + 1;
-    result.insert(result.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    result.insert(result.end(), std::make_move_iterator(page.begin()),
+                  std::make_move_iterator(page.end()));
     if (shortPage || nextStart >= maxRows) co_return result;
     from = nextStart;
     nextStart = saturatingAdd(nextStart, pageSize);

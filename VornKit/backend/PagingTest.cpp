@@ -30,8 +30,8 @@ struct FakeTable {
   }
 
   std::vector<std::int64_t> read(std::int64_t pageSize, std::int64_t maxRows) {
-    return platform::testing::runToCompletion(
-        paginateAll<std::int64_t>(pageSize, maxRows, [this](std::int64_t from, std::int64_t to) { return page(from, to); }));
+    return platform::testing::runToCompletion(paginateAll<std::int64_t>(
+        pageSize, maxRows, [this](std::int64_t from, std::int64_t to) { return page(from, to); }));
   }
 };
 
@@ -54,7 +54,8 @@ TEST(PagingTest, AsksForInclusiveRangesUpToTheMaximumAndStopsOnAShortPage) {
       {-1, 100, 10, {}, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.pageSize) + "/" + std::to_string(c.maxRows) + "/" + std::to_string(c.tableSize));
+    SCOPED_TRACE(std::to_string(c.pageSize) + "/" + std::to_string(c.maxRows) + "/" +
+                 std::to_string(c.tableSize));
     FakeTable table{c.tableSize, {}, {}};
     EXPECT_EQ(table.read(c.pageSize, c.maxRows).size(), c.rows);
     EXPECT_EQ(table.calls, c.calls);

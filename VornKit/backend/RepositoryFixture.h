@@ -32,8 +32,9 @@ class RepositoryFixture : public ::testing::Test {
     std::string rows = "[";
     for (int n = first; n < first + count; ++n) {
       if (n > first) rows += ',';
-      rows += R"({"id":")" + wordId(n).lowercaseString() + R"(","user_id":")" + userId.lowercaseString() +
-              R"(","text":"word)" + std::to_string(n) + R"(","raw_text":"Word","status":"ready","created_at":")" +
+      rows += R"({"id":")" + wordId(n).lowercaseString() + R"(","user_id":")" +
+              userId.lowercaseString() + R"(","text":"word)" + std::to_string(n) +
+              R"(","raw_text":"Word","status":"ready","created_at":")" +
               platform::iso8601String(platform::Date::fromUnixTime(1714521600.0 + n)) + "\"}";
     }
     rest.seed("words", rows + "]");
@@ -63,8 +64,10 @@ class RepositoryFixture : public ::testing::Test {
 
   platform::testing::LoopbackBackend server;
   platform::testing::LoopbackRest rest{server};
-  std::shared_ptr<platform::backend::BackendClient> client = platform::backend::BackendClient::create(
-      server.url(), std::string(platform::testing::LoopbackBackend::publishableKey), platform::http::HttpClient::create());
+  std::shared_ptr<platform::backend::BackendClient> client =
+      platform::backend::BackendClient::create(
+          server.url(), std::string(platform::testing::LoopbackBackend::publishableKey),
+          platform::http::HttpClient::create());
 };
 
 }  // namespace vorn::testing
@@ -81,19 +84,24 @@ struct SentRequest {
   std::string body;
   friend bool operator==(const SentRequest&, const SentRequest&) = default;
   friend std::ostream& operator<<(std::ostream& out, const SentRequest& r) {
-    return out << r.method << " " << r.path << "?" << r.query << " [Prefer: " << r.prefer << "] [Accept: " << r.accept
-               << "] " << r.body;
+    return out << r.method << " " << r.path << "?" << r.query << " [Prefer: " << r.prefer
+               << "] [Accept: " << r.accept << "] " << r.body;
   }
 };
 
 inline SentRequest sent(const platform::testing::LoopbackRequest& request) {
   std::string query;
-  for (const auto& [name, value] : request.query) query += (query.empty() ? "" : "&") + name + "=" + value;
+  for (const auto& [name, value] : request.query)
+    query += (query.empty() ? "" : "&") + name + "=" + value;
   const std::string key(platform::testing::LoopbackBackend::publishableKey);
   EXPECT_EQ(request.header("Apikey"), key);
   EXPECT_EQ(request.header("Authorization"), "Bearer " + key);
   EXPECT_EQ(request.rawQuery.find_first_of("+ "), std::string::npos);
-  return {request.method, request.path, query, request.header("Prefer").value_or(""), request.header("Accept").value_or(""),
+  return {request.method,
+          request.path,
+          query,
+          request.header("Prefer").value_or(""),
+          request.header("Accept").value_or(""),
           request.body};
 }
 

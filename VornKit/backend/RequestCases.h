@@ -17,7 +17,8 @@ struct RequestCase {
 };
 
 // Runs each case's call on its own and checks that it sent exactly its request.
-inline void expectEachSendsItsRequest(platform::testing::LoopbackBackend& server, const std::vector<RequestCase>& cases) {
+inline void expectEachSendsItsRequest(platform::testing::LoopbackBackend& server,
+                                      const std::vector<RequestCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.clearRequests();

@@ -35,16 +35,21 @@ struct PayloadWithUser {
 
 struct Row {
   platform::Date reviewed_at;
-  static Row fromJSON(const platform::json::Object& o) { return {o.required<platform::Date>("reviewed_at")}; }
+  static Row fromJSON(const platform::json::Object& o) {
+    return {o.required<platform::Date>("reviewed_at")};
+  }
 };
 
-Task<Review> insertOf(Client supabase, ReviewInsert review, platform::Uuid userId, std::optional<platform::Date> reviewedAt) {
+Task<Review> insertOf(Client supabase, ReviewInsert review, platform::Uuid userId,
+                      std::optional<platform::Date> reviewedAt) {
   const PayloadWithUser payload{review, userId.lowercaseString(), reviewedAt};
-  const auto query = supabase->from(table).insert(payload, Returning::representation).select("*").single();
+  const auto query =
+      supabase->from(table).insert(payload, Returning::representation).select("*").single();
   co_return co_await query.execute<Review>();
 }
 
-Task<std::vector<platform::Date>> recentReviewDatesOf(Client supabase, platform::Uuid userId, std::int64_t limit) {
+Task<std::vector<platform::Date>> recentReviewDatesOf(Client supabase, platform::Uuid userId,
+                                                      std::int64_t limit) {
   const auto query = supabase->from(table)
                          .select("reviewed_at")
                          .eq("user_id", userId.lowercaseString())
@@ -66,13 +71,15 @@ Task<std::vector<Review>> listAllOf(Client supabase, platform::Uuid userId, std:
         .range(from, to)
         .execute<std::vector<Review>>();
   };
-  auto pending = readAllRows<Review>(maxRows, std::move(page),
-                                   "[StatsCalculator] reviews 撞到 maxRows=" + std::to_string(maxRows) +
-                         " 截断；掌握曲线早期段可能不准。");
+  auto pending =
+      readAllRows<Review>(maxRows, std::move(page),
+                          "[StatsCalculator] reviews 撞到 maxRows=" + std::to_string(maxRows) +
+                              " 截断；掌握曲线早期段可能不准。");
   co_return co_await std::move(pending);
 }
 
-Task<std::vector<Review>> historyForWordOf(Client supabase, platform::Uuid wordId, std::int64_t limit) {
+Task<std::vector<Review>> historyForWordOf(Client supabase, platform::Uuid wordId,
+                                           std::int64_t limit) {
   const auto query = supabase->from(table)
                          .select("*")
                          .eq("word_id", wordId.lowercaseString())
@@ -88,15 +95,18 @@ Task<Review> ReviewsRepository::insert(const ReviewInsert& review, platform::Uui
   return databaseCall(insertOf(supabase, review, userId, reviewedAt));
 }
 
-Task<std::vector<platform::Date>> ReviewsRepository::recentReviewDates(platform::Uuid userId, std::int64_t limit) const {
+Task<std::vector<platform::Date>> ReviewsRepository::recentReviewDates(platform::Uuid userId,
+                                                                       std::int64_t limit) const {
   return databaseCall(recentReviewDatesOf(supabase, userId, limit));
 }
 
-Task<std::vector<Review>> ReviewsRepository::listAll(platform::Uuid userId, std::int64_t maxRows) const {
+Task<std::vector<Review>> ReviewsRepository::listAll(platform::Uuid userId,
+                                                     std::int64_t maxRows) const {
   return databaseCall(listAllOf(supabase, userId, maxRows));
 }
 
-Task<std::vector<Review>> ReviewsRepository::historyForWord(platform::Uuid wordId, std::int64_t limit) const {
+Task<std::vector<Review>> ReviewsRepository::historyForWord(platform::Uuid wordId,
+                                                            std::int64_t limit) const {
   return databaseCall(historyForWordOf(supabase, wordId, limit));
 }
 

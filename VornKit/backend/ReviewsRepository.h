@@ -29,12 +29,14 @@ struct ReviewsRepository {
   platform::Task<Review> insert(const ReviewInsert& review, platform::Uuid userId,
                                 std::optional<platform::Date> reviewedAt = std::nullopt) const;
   // The "reviewed_at" of the user's newest rows, newest first, at most `limit`.
-  platform::Task<std::vector<platform::Date>> recentReviewDates(platform::Uuid userId, std::int64_t limit) const;
+  platform::Task<std::vector<platform::Date>> recentReviewDates(platform::Uuid userId,
+                                                                std::int64_t limit) const;
   // The user's rows newest first, in pages of 1000 up to `maxRows`; prints the truncation
   // warning when `maxRows` rows or more came back (and for a `maxRows` below 1).
   platform::Task<std::vector<Review>> listAll(platform::Uuid userId, std::int64_t maxRows) const;
   // The word's rows newest first, at most `limit` (no user filter: the backend's rules decide).
-  platform::Task<std::vector<Review>> historyForWord(platform::Uuid wordId, std::int64_t limit) const;
+  platform::Task<std::vector<Review>> historyForWord(platform::Uuid wordId,
+                                                     std::int64_t limit) const;
 };
 
 }  // namespace vorn

@@ -21,8 +21,9 @@ class ReviewsRepositoryTest : public RepositoryFixture {
   void seedReviews(int count) {
     std::string rows;
     for (int n = 0; n < count; ++n) {
-      rows += (rows.empty() ? "[" : ",") + std::string(R"({"word_id":")") + wordId(0).lowercaseString() + R"(","user_id":")" +
-              userId.lowercaseString() + R"(","mode":"listen","correct":true,"rating":3,"reviewed_at":")" +
+      rows += (rows.empty() ? "[" : ",") + std::string(R"({"word_id":")") +
+              wordId(0).lowercaseString() + R"(","user_id":")" + userId.lowercaseString() +
+              R"(","mode":"listen","correct":true,"rating":3,"reviewed_at":")" +
               platform::iso8601String(may1 + n) + "\"}";
     }
     if (!rows.empty()) rest.seed("reviews", rows + "]");
@@ -31,33 +32,45 @@ class ReviewsRepositoryTest : public RepositoryFixture {
 };
 
 TEST_F(ReviewsRepositoryTest, EachOperationSendsItsRequest) {
-  const std::string word = wordId(0).lowercaseString(), user = userId.lowercaseString(), json = "application/json";
-  const ReviewInsert bare{wordId(0), ReviewMode::dictation, std::nullopt, false, ReviewRating::again, std::nullopt};
-  const ReviewInsert full{wordId(0), ReviewMode::fillBlank, "typed", true, ReviewRating::good, 1500};
+  const std::string word = wordId(0).lowercaseString(), user = userId.lowercaseString(),
+                    json = "application/json";
+  const ReviewInsert bare{wordId(0), ReviewMode::dictation, std::nullopt,
+                          false,     ReviewRating::again,   std::nullopt};
+  const ReviewInsert full{wordId(0), ReviewMode::fillBlank, "typed",
+                          true,      ReviewRating::good,    1500};
   struct Case {
     std::string name;
     std::function<void()> call;
     SentRequest request;
   };
   const std::vector<Case> cases = {
-      {"insert, optionals absent", [&] { EXPECT_EQ(run(repository.insert(bare, userId)).reviewedAt, may1 + 0.123456); },
-       {"POST", "/rest/v1/reviews", "select=*", "return=representation", "application/vnd.pgrst.object+json",
+      {"insert, optionals absent",
+       [&] { EXPECT_EQ(run(repository.insert(bare, userId)).reviewedAt, may1 + 0.123456); },
+       {"POST", "/rest/v1/reviews", "select=*", "return=representation",
+        "application/vnd.pgrst.object+json",
         R"({"word_id":")" + word + R"(","user_id":")" + user +
             R"(","mode":"dictation","input":null,"correct":false,"rating":1,"response_time_ms":null})"}},
-      {"insert, all given", [&] { EXPECT_EQ(run(repository.insert(full, userId, may1 + 0.5)).reviewedAt, may1 + 0.5); },
-       {"POST", "/rest/v1/reviews", "select=*", "return=representation", "application/vnd.pgrst.object+json",
+      {"insert, all given",
+       [&] { EXPECT_EQ(run(repository.insert(full, userId, may1 + 0.5)).reviewedAt, may1 + 0.5); },
+       {"POST", "/rest/v1/reviews", "select=*", "return=representation",
+        "application/vnd.pgrst.object+json",
         R"({"word_id":")" + word + R"(","user_id":")" + user +
             R"(","mode":"fill_blank","input":"typed","correct":true,"rating":3,"response_time_ms":1500,)"
             R"("reviewed_at":"2024-05-01T00:00:00.500Z"})"}},
-      {"recentReviewDates", [&] { run(repository.recentReviewDates(userId, 7)); },
-       {"GET", "/rest/v1/reviews", "select=reviewed_at&user_id=eq." + user + "&order=reviewed_at.desc.nullslast&limit=7", "",
+      {"recentReviewDates",
+       [&] { run(repository.recentReviewDates(userId, 7)); },
+       {"GET", "/rest/v1/reviews",
+        "select=reviewed_at&user_id=eq." + user + "&order=reviewed_at.desc.nullslast&limit=7", "",
         json, ""}},
-      {"listAll", [&] { run(repository.listAll(userId, 10)); },
-       {"GET", "/rest/v1/reviews", "select=*&user_id=eq." + user + "&order=reviewed_at.desc.nullslast&offset=0&limit=10", "",
+      {"listAll",
+       [&] { run(repository.listAll(userId, 10)); },
+       {"GET", "/rest/v1/reviews",
+        "select=*&user_id=eq." + user + "&order=reviewed_at.desc.nullslast&offset=0&limit=10", "",
         json, ""}},
-      {"historyForWord", [&] { run(repository.historyForWord(wordId(0), 3)); },
-       {"GET", "/rest/v1/reviews", "select=*&word_id=eq." + word + "&order=reviewed_at.desc.nullslast&limit=3", "", json,
-        ""}},
+      {"historyForWord",
+       [&] { run(repository.historyForWord(wordId(0), 3)); },
+       {"GET", "/rest/v1/reviews",
+        "select=*&word_id=eq." + word + "&order=reviewed_at.desc.nullslast&limit=3", "", json, ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +98,8 @@ TEST_F(ReviewsRepositoryTest, ListAllPagesUpToTheMaximumAndWarnsWhenItIsReached)
     bool warns;
   };
   int seeded = 0;
-  for (const auto& c : std::vector<Case>{{0, 0, 0, 0, true}, {1000, 5000, 2, 1000, false}, {3000, 2500, 3, 2500, true}}) {
+  for (const auto& c : std::vector<Case>{
+           {0, 0, 0, 0, true}, {1000, 5000, 2, 1000, false}, {3000, 2500, 3, 2500, true}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows, maxRows " + std::to_string(c.maxRows));
     seedReviews(c.rows - seeded);
     seeded = c.rows;
@@ -94,23 +108,27 @@ TEST_F(ReviewsRepositoryTest, ListAllPagesUpToTheMaximumAndWarnsWhenItIsReached)
     const auto rows = run(repository.listAll(userId, c.maxRows));
     EXPECT_EQ(rows.size(), c.listed);
     EXPECT_EQ(server.requestCount(), c.requests);
-    const std::vector<std::string> warning = {"[StatsCalculator] reviews 撞到 maxRows=" + std::to_string(c.maxRows) +
-                                              " 截断；掌握曲线早期段可能不准。"};
+    const std::vector<std::string> warning = {
+        "[StatsCalculator] reviews 撞到 maxRows=" + std::to_string(c.maxRows) +
+        " 截断；掌握曲线早期段可能不准。"};
     EXPECT_EQ(capture.lines(), c.warns ? warning : std::vector<std::string>{});
   }
 }
 
 TEST_F(ReviewsRepositoryTest, FailuresAreDatabaseErrorsAndAFailingPageGivesNoRows) {
   seedReviews(1500);
-  server.failNext(LoopbackFault::errorStatus(500, R"({"message":"down"})"), 1,
-                  [](const platform::testing::LoopbackRequest& r) { return r.queryValue("offset") == "1000"; });
+  server.failNext(
+      LoopbackFault::errorStatus(500, R"({"message":"down"})"), 1,
+      [](const platform::testing::LoopbackRequest& r) { return r.queryValue("offset") == "1000"; });
   expectDatabaseError<platform::backend::BackendError>(repository.listAll(userId, 5000));
   // The stored row whose answer is not one object: the insert still fails.
   server.failNext(LoopbackFault::errorStatus(201, "[]"));
-  const ReviewInsert bare{wordId(0), ReviewMode::listen, std::nullopt, true, ReviewRating::easy, std::nullopt};
+  const ReviewInsert bare{wordId(0), ReviewMode::listen, std::nullopt,
+                          true,      ReviewRating::easy, std::nullopt};
   expectDatabaseError<platform::json::DecodingError>(repository.insert(bare, userId));
   // A review of a word the backend does not have.
-  const ReviewInsert orphan{wordId(9), ReviewMode::listen, std::nullopt, true, ReviewRating::easy, std::nullopt};
+  const ReviewInsert orphan{wordId(9), ReviewMode::listen, std::nullopt,
+                            true,      ReviewRating::easy, std::nullopt};
   expectDatabaseError<platform::backend::BackendError>(repository.insert(orphan, userId));
 }
 

@@ -5,9 +5,10 @@
 
 namespace vorn {
 
-platform::Task<SynthesizeAudioResult> SynthesizeAudioClient::synthesize(platform::Uuid wordId) const {
-  return callEdgeFunction<SynthesizeAudioResult>(supabase, "synthesize-audio", SynthesizeAudioRequest(wordId),
-                                                 &VornError::ttsFailed);
+platform::Task<SynthesizeAudioResult> SynthesizeAudioClient::synthesize(
+    platform::Uuid wordId) const {
+  return callEdgeFunction<SynthesizeAudioResult>(
+      supabase, "synthesize-audio", SynthesizeAudioRequest(wordId), &VornError::ttsFailed);
 }
 
 }  // namespace vorn

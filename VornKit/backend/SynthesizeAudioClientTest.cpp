@@ -24,7 +24,8 @@ TEST_F(SynthesizeAudioClientTest, SendsTheWordIdInUpperCaseAndReturnsTheAnswerAs
   };
   const auto other = *platform::Uuid::parse("00000000-0000-4000-8000-000000000001");
   const std::vector<Case> cases = {
-      {R"({"word_id":"6f1e0c9b-8a71-4b8e-9d6a-2f1e0c9b8a71","success":true,"url":"audio/x.mp3"})", wordId, true},
+      {R"({"word_id":"6f1e0c9b-8a71-4b8e-9d6a-2f1e0c9b8a71","success":true,"url":"audio/x.mp3"})",
+       wordId, true},
       {R"({"word_id":"6F1E0C9B-8A71-4B8E-9D6A-2F1E0C9B8A71","success":false})", wordId, false},
       {R"({"word_id":"00000000-0000-4000-8000-000000000001","success":true})", other, true},
   };
@@ -42,18 +43,23 @@ TEST_F(SynthesizeAudioClientTest, SendsTheWordIdInUpperCaseAndReturnsTheAnswerAs
 }
 
 TEST_F(SynthesizeAudioClientTest, EveryFailureIsATtsFailureCarryingTheClientsError) {
-  for (const std::string answer : {R"({"word_id":"6F1E0C9B-8A71-4B8E-9D6A-2F1E0C9B8A71"})",
-                                   R"({"word_id":"word-1","success":true})", R"({"success":true})", "ok"}) {
+  for (const std::string answer :
+       {R"({"word_id":"6F1E0C9B-8A71-4B8E-9D6A-2F1E0C9B8A71"})",
+        R"({"word_id":"word-1","success":true})", R"({"success":true})", "ok"}) {
     SCOPED_TRACE(answer);
     functions.answer("synthesize-audio", {200, answer});
-    expectFailure<platform::json::DecodingError>(VornError::Case::ttsFailed, synthesizer.synthesize(wordId));
+    expectFailure<platform::json::DecodingError>(VornError::Case::ttsFailed,
+                                                 synthesizer.synthesize(wordId));
   }
   functions.answer("synthesize-audio", {503, "BOOT_ERROR"});
-  expectFailure<FunctionsError>(VornError::Case::ttsFailed, synthesizer.synthesize(wordId),
-                                [](const FunctionsError& error) { EXPECT_EQ(error.body(), "BOOT_ERROR"); });
+  expectFailure<FunctionsError>(
+      VornError::Case::ttsFailed, synthesizer.synthesize(wordId),
+      [](const FunctionsError& error) { EXPECT_EQ(error.body(), "BOOT_ERROR"); });
   functions.answer("synthesize-audio", {502, "", true});
   expectFailure<FunctionsError>(VornError::Case::ttsFailed, synthesizer.synthesize(wordId),
-                                [](const FunctionsError& error) { EXPECT_EQ(error.kind(), FunctionsError::Kind::relayError); });
+                                [](const FunctionsError& error) {
+                                  EXPECT_EQ(error.kind(), FunctionsError::Kind::relayError);
+                                });
 }
 
 }  // namespace

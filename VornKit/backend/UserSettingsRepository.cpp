@@ -31,9 +31,12 @@ Task<std::int64_t> updateOf(Client supabase, UserSettingsUpdate update, platform
 
 }  // namespace
 
-Task<std::optional<UserSettings>> UserSettingsRepository::get() const { return databaseCall(getOf(supabase)); }
+Task<std::optional<UserSettings>> UserSettingsRepository::get() const {
+  return databaseCall(getOf(supabase));
+}
 
-Task<std::int64_t> UserSettingsRepository::update(const UserSettingsUpdate& update, platform::Uuid userId) const {
+Task<std::int64_t> UserSettingsRepository::update(const UserSettingsUpdate& update,
+                                                  platform::Uuid userId) const {
   return databaseCall(updateOf(supabase, update, userId));
 }
 

@@ -27,7 +27,8 @@ struct UserSettingsRepository {
   platform::Task<std::optional<UserSettings>> get() const;
   // Writes the fields `update` sets into the user's row and gives the number of rows updated;
   // creates no row (0 when the user has none).
-  platform::Task<std::int64_t> update(const UserSettingsUpdate& update, platform::Uuid userId) const;
+  platform::Task<std::int64_t> update(const UserSettingsUpdate& update,
+                                      platform::Uuid userId) const;
 };
 
 }  // namespace vorn

@@ -14,9 +14,10 @@ const platform::Uuid otherUser = *platform::Uuid::parse("ABCDEF01-2345-4678-9ABC
 class UserSettingsRepositoryTest : public RepositoryFixture {
  protected:
   void seedSettings() {
-    rest.seed("user_settings", R"({"user_id":")" + userId.lowercaseString() +
-                                   R"(","notification_times":[{"hour":8,"min":15}],"daily_new_word_limit":12,)"
-                                   R"("audio_accent":"uk","onboarded":true})");
+    rest.seed("user_settings",
+              R"({"user_id":")" + userId.lowercaseString() +
+                  R"(","notification_times":[{"hour":8,"min":15}],"daily_new_word_limit":12,)"
+                  R"("audio_accent":"uk","onboarded":true})");
   }
   UserSettingsRepository repository{client};
 };
@@ -26,12 +27,17 @@ TEST_F(UserSettingsRepositoryTest, EachOperationSendsItsRequest) {
   limitOnly.dailyNewWordLimit = 30;
   const std::string filter = "user_id=eq.abcdef01-2345-4678-9abc-def012345678&select=*";
   const std::vector<RequestCase> cases = {
-      {"get", [&] { run(repository.get()); },
+      {"get",
+       [&] { run(repository.get()); },
        {"GET", "/rest/v1/user_settings", "select=*&limit=1", "", "application/json", ""}},
-      {"update of one field", [&] { run(repository.update(limitOnly, otherUser)); },
-       {"PATCH", "/rest/v1/user_settings", filter, "return=representation", "application/json", R"({"daily_new_word_limit":30})"}},
-      {"update of nothing", [&] { run(repository.update({}, otherUser)); },
-       {"PATCH", "/rest/v1/user_settings", filter, "return=representation", "application/json", "{}"}},
+      {"update of one field",
+       [&] { run(repository.update(limitOnly, otherUser)); },
+       {"PATCH", "/rest/v1/user_settings", filter, "return=representation", "application/json",
+        R"({"daily_new_word_limit":30})"}},
+      {"update of nothing",
+       [&] { run(repository.update({}, otherUser)); },
+       {"PATCH", "/rest/v1/user_settings", filter, "return=representation", "application/json",
+        "{}"}},
   };
   expectEachSendsItsRequest(server, cases);
 }
@@ -61,7 +67,8 @@ TEST_F(UserSettingsRepositoryTest, FailuresAreDatabaseErrorsNeverAMissingRow) {
   server.failNext(LoopbackFault::errorStatus(200, R"([{"user_id":"not-a-uuid"}])"));
   expectDatabaseError<platform::json::DecodingError>(repository.get());
   server.failNext(LoopbackFault::errorStatus(200, R"([{"daily_new_word_limit":30}])"));
-  expectDatabaseError<platform::json::DecodingError>(repository.update(UserSettingsUpdate{}, userId));
+  expectDatabaseError<platform::json::DecodingError>(
+      repository.update(UserSettingsUpdate{}, userId));
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 namespace vorn {
 namespace {
 
-std::shared_ptr<platform::backend::BackendClient> makeBackend(const std::string& url, std::string publishableKey) {
-  auto backend = platform::backend::BackendClient::create(url, std::move(publishableKey), platform::http::HttpClient::create());
+std::shared_ptr<platform::backend::BackendClient> makeBackend(const std::string& url,
+                                                              std::string publishableKey) {
+  auto backend = platform::backend::BackendClient::create(url, std::move(publishableKey),
+                                                          platform::http::HttpClient::create());
   platform::backend::AuthClientOptions options;
   options.flowType = platform::backend::AuthFlowType::implicit;
   options.autoRefreshToken = true;
@@ -33,7 +35,8 @@ VornSupabaseClient::VornSupabaseClient(std::string url, std::string publishableK
 
 // Each call is a coroutine of its own, so that the arguments live in its frame while the
 // repository's task, which takes them by reference, runs.
-platform::Task<std::vector<WordProgress>> VornSupabaseClient::dueWords(platform::Date at, std::int64_t limit) {
+platform::Task<std::vector<WordProgress>> VornSupabaseClient::dueWords(platform::Date at,
+                                                                       std::int64_t limit) {
   auto pending = progress.dueWords(at, limit);
   co_return co_await std::move(pending);
 }
@@ -53,7 +56,8 @@ platform::Task<std::optional<platform::Uuid>> VornSupabaseClient::currentUserId(
   co_return co_await std::move(pending);
 }
 
-platform::Task<void> VornSupabaseClient::saveProgress(platform::Uuid wordId, platform::Uuid userId, WordProgressUpdate update) {
+platform::Task<void> VornSupabaseClient::saveProgress(platform::Uuid wordId, platform::Uuid userId,
+                                                      WordProgressUpdate update) {
   auto pending = progress.upsert(wordId, userId, update);
   co_await std::move(pending);
 }

@@ -46,7 +46,8 @@ class VornSupabaseClient : public ReviewDataSource {
   platform::Task<std::vector<Word>> listWords() final;
   platform::Task<std::optional<UserSettings>> loadSettings() final;
   platform::Task<std::optional<platform::Uuid>> currentUserId() final;
-  platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid userId, WordProgressUpdate update) final;
+  platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid userId,
+                                    WordProgressUpdate update) final;
   platform::Task<void> insertReview(ReviewInsert review, platform::Uuid userId) final;
 };
 

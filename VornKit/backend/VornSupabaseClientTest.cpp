@@ -30,7 +30,8 @@ class VornSupabaseClientTest : public ::testing::Test {
     const char* previous = ::getenv("XDG_DATA_HOME");
     previousDataHome = previous ? std::optional<std::string>(previous) : std::nullopt;
     ::setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
-    client = std::make_shared<VornSupabaseClient>(server.url(), std::string(LoopbackBackend::publishableKey));
+    client = std::make_shared<VornSupabaseClient>(server.url(),
+                                                  std::string(LoopbackBackend::publishableKey));
   }
   ~VornSupabaseClientTest() override {
     if (previousDataHome) {
@@ -53,10 +54,12 @@ class VornSupabaseClientTest : public ::testing::Test {
   // A ready word due in the past for `user`, and its progress row.
   void seedDueWord(const platform::Uuid& user, int n, const std::string& text) {
     const auto word = testing::wordId(n).lowercaseString();
-    rest.seed("words", R"({"id":")" + word + R"(","user_id":")" + user.lowercaseString() + R"(","text":")" + text +
-                           R"(","raw_text":")" + text + R"(","status":"ready"})");
-    rest.seed("word_progress", R"({"word_id":")" + word + R"(","user_id":")" + user.lowercaseString() +
-                                   R"(","due_at":"2024-04-0)" + std::to_string(n + 1) + R"(T00:00:00Z"})");
+    rest.seed("words", R"({"id":")" + word + R"(","user_id":")" + user.lowercaseString() +
+                           R"(","text":")" + text + R"(","raw_text":")" + text +
+                           R"(","status":"ready"})");
+    rest.seed("word_progress", R"({"word_id":")" + word + R"(","user_id":")" +
+                                   user.lowercaseString() + R"(","due_at":"2024-04-0)" +
+                                   std::to_string(n + 1) + R"(T00:00:00Z"})");
   }
 
   std::vector<platform::testing::LoopbackRequest> requestsTo(std::string_view path) const {
@@ -76,9 +79,10 @@ class VornSupabaseClientTest : public ::testing::Test {
 };
 
 TEST_F(VornSupabaseClientTest, EveryServiceSharesTheOneBackendClient) {
-  for (const auto& held : {client->auth.supabase, client->words.supabase, client->progress.supabase, client->reviews.supabase,
-                           client->settings.supabase, client->milestones.supabase, client->explain.supabase,
-                           client->synthesize.supabase, client->feedback.supabase}) {
+  for (const auto& held :
+       {client->auth.supabase, client->words.supabase, client->progress.supabase,
+        client->reviews.supabase, client->settings.supabase, client->milestones.supabase,
+        client->explain.supabase, client->synthesize.supabase, client->feedback.supabase}) {
     EXPECT_EQ(held, client->supabase);
   }
   ASSERT_TRUE(client->supabase->auth());
@@ -92,7 +96,8 @@ TEST_F(VornSupabaseClientTest, ServesAReviewAsItsDataSourceWithTheUsersToken) {
   const auto token = client->supabase->auth()->currentSession()->accessToken;
   seedDueWord(user, 0, "apple");
   seedDueWord(user, 1, "pear");
-  rest.seed("user_settings", R"({"user_id":")" + user.lowercaseString() + R"(","daily_new_word_limit":12})");
+  rest.seed("user_settings",
+            R"({"user_id":")" + user.lowercaseString() + R"(","daily_new_word_limit":12})");
   server.clearRequests();
 
   const auto due = run(client->dueWords(platform::Date::fromUnixTime(1'900'000'000), 1));

@@ -44,23 +44,31 @@ Task<std::vector<WordProgress>> dueWordsOf(Client supabase, platform::Date at, s
 
 Task<std::vector<WordProgress>> listAllOf(Client supabase, std::int64_t maxRows) {
   auto page = [supabase](std::int64_t from, std::int64_t to) {
-    return supabase->from(table).select("*").order("word_id", {.ascending = true}).range(from, to).execute<std::vector<WordProgress>>();
+    return supabase->from(table)
+        .select("*")
+        .order("word_id", {.ascending = true})
+        .range(from, to)
+        .execute<std::vector<WordProgress>>();
   };
-  auto pending = readAllRows<WordProgress>(maxRows, std::move(page),
-                                   "[WordProgress] listAll 撞 maxRows=" + std::to_string(maxRows) + " 截断;分组/统计可能不全。");
+  auto pending = readAllRows<WordProgress>(
+      maxRows, std::move(page),
+      "[WordProgress] listAll 撞 maxRows=" + std::to_string(maxRows) + " 截断;分组/统计可能不全。");
   co_return co_await std::move(pending);
 }
 
 Task<std::optional<WordProgress>> getOf(Client supabase, platform::Uuid wordId) {
-  const auto query = supabase->from(table).select("*").eq("word_id", wordId.lowercaseString()).limit(1);
+  const auto query =
+      supabase->from(table).select("*").eq("word_id", wordId.lowercaseString()).limit(1);
   auto rows = co_await query.execute<std::vector<WordProgress>>();
   if (rows.empty()) co_return std::nullopt;
   co_return std::move(rows.front());
 }
 
-Task<void> upsertOf(Client supabase, platform::Uuid wordId, platform::Uuid userId, WordProgressUpdate update) {
+Task<void> upsertOf(Client supabase, platform::Uuid wordId, platform::Uuid userId,
+                    WordProgressUpdate update) {
   const UpsertPayload payload{wordId.lowercaseString(), userId.lowercaseString(), update};
-  const auto query = supabase->from(table).upsert(payload, "word_id", false, Returning::representation);
+  const auto query =
+      supabase->from(table).upsert(payload, "word_id", false, Returning::representation);
   co_await query.executeDiscardingBody();
 }
 
@@ -68,18 +76,22 @@ Task<void> upsertOf(Client supabase, platform::Uuid wordId, platform::Uuid userI
 // late cannot land on a row written since it was read.
 Task<bool> updateOf(Client supabase, platform::Uuid wordId, WordProgressUpdate update,
                     std::function<void(platform::backend::TableQuery&)> condition = {}) {
-  auto query = supabase->from(table).update(update, Returning::representation).eq("word_id", wordId.lowercaseString());
+  auto query = supabase->from(table)
+                   .update(update, Returning::representation)
+                   .eq("word_id", wordId.lowercaseString());
   if (condition) condition(query);
   query.select("*");
   const auto rows = co_await query.execute<std::vector<WordProgress>>();
   co_return !rows.empty();
 }
 
-Task<bool> updateIfOlderThanUpdate(Client supabase, platform::Uuid wordId, WordProgressUpdate update) {
+Task<bool> updateIfOlderThanUpdate(Client supabase, platform::Uuid wordId,
+                                   WordProgressUpdate update) {
   const std::string reviewedAt = isoTimestampFormatter().string(update.lastReviewedAt);
-  auto writing = databaseCall(updateOf(supabase, wordId, update, [reviewedAt](platform::backend::TableQuery& query) {
-    query.lt("last_reviewed_at", reviewedAt);
-  }));
+  auto writing = databaseCall(
+      updateOf(supabase, wordId, update, [reviewedAt](platform::backend::TableQuery& query) {
+        query.lt("last_reviewed_at", reviewedAt);
+      }));
   co_return co_await std::move(writing);
 }
 
@@ -96,9 +108,10 @@ Task<bool> updateIfNewerOf(Client supabase, platform::Uuid wordId, WordProgressU
     auto writing = updateIfOlderThanUpdate(supabase, wordId, update);
     co_return co_await std::move(writing);
   }
-  auto writingFirst = databaseCall(updateOf(supabase, wordId, update, [](platform::backend::TableQuery& query) {
-    query.is("last_reviewed_at", "null");
-  }));
+  auto writingFirst =
+      databaseCall(updateOf(supabase, wordId, update, [](platform::backend::TableQuery& query) {
+        query.is("last_reviewed_at", "null");
+      }));
   const bool written = co_await std::move(writingFirst);
   if (written || !stored) co_return written;
   auto writing = updateIfOlderThanUpdate(supabase, wordId, update);
@@ -107,7 +120,8 @@ Task<bool> updateIfNewerOf(Client supabase, platform::Uuid wordId, WordProgressU
 
 }  // namespace
 
-Task<std::vector<WordProgress>> WordProgressRepository::dueWords(platform::Date at, std::int64_t limit) const {
+Task<std::vector<WordProgress>> WordProgressRepository::dueWords(platform::Date at,
+                                                                 std::int64_t limit) const {
   return databaseCall(dueWordsOf(supabase, at, limit));
 }
 
@@ -119,15 +133,18 @@ Task<std::optional<WordProgress>> WordProgressRepository::get(platform::Uuid wor
   return databaseCall(getOf(supabase, wordId));
 }
 
-Task<void> WordProgressRepository::upsert(platform::Uuid wordId, platform::Uuid userId, const WordProgressUpdate& update) const {
+Task<void> WordProgressRepository::upsert(platform::Uuid wordId, platform::Uuid userId,
+                                          const WordProgressUpdate& update) const {
   return databaseCall(upsertOf(supabase, wordId, userId, update));
 }
 
-Task<bool> WordProgressRepository::update(platform::Uuid wordId, const WordProgressUpdate& update) const {
+Task<bool> WordProgressRepository::update(platform::Uuid wordId,
+                                          const WordProgressUpdate& update) const {
   return databaseCall(updateOf(supabase, wordId, update));
 }
 
-Task<bool> WordProgressRepository::updateIfNewer(platform::Uuid wordId, platform::Uuid, const WordProgressUpdate& update) const {
+Task<bool> WordProgressRepository::updateIfNewer(platform::Uuid wordId, platform::Uuid,
+                                                 const WordProgressUpdate& update) const {
   return updateIfNewerOf(supabase, wordId, update);
 }
 

@@ -33,13 +33,15 @@ struct WordProgressRepository {
   // The word's row, or nothing.
   platform::Task<std::optional<WordProgress>> get(platform::Uuid wordId) const;
   // Writes the row of the word, created or overwritten in every column sent.
-  platform::Task<void> upsert(platform::Uuid wordId, platform::Uuid userId, const WordProgressUpdate& update) const;
+  platform::Task<void> upsert(platform::Uuid wordId, platform::Uuid userId,
+                              const WordProgressUpdate& update) const;
   // Writes `update` over the stored row unless that row was reviewed at or after the update's
   // time; never creates a row. True when a row was written. A read, then a write that applies
   // only while the row is still older than the update (or never reviewed), so a newer review
   // that lands between the two is never overwritten; a never-reviewed row reviewed meanwhile
   // costs one more write. Errors of each request pass as they are.
-  platform::Task<bool> updateIfNewer(platform::Uuid wordId, platform::Uuid userId, const WordProgressUpdate& update) const;
+  platform::Task<bool> updateIfNewer(platform::Uuid wordId, platform::Uuid userId,
+                                     const WordProgressUpdate& update) const;
 
  private:
   platform::Task<bool> update(platform::Uuid wordId, const WordProgressUpdate& update) const;

@@ -13,14 +13,16 @@ using platform::testing::LoopbackFault;
 const Date may1 = Date::fromUnixTime(1714521600.0);  // 2024-05-01T00:00:00Z
 
 WordProgressUpdate updateAt(Date reviewed, std::optional<double> stability = std::nullopt) {
-  return WordProgressUpdate{2.5, 1, 1, reviewed + 86400, reviewed, 1, 1, stability, stability, FSRSCardState::review, 0};
+  return WordProgressUpdate{2.5, 1,         1,         reviewed + 86400,      reviewed, 1,
+                            1,   stability, stability, FSRSCardState::review, 0};
 }
 
 class WordProgressRepositoryTest : public RepositoryFixture {
  protected:
   void seedProgress(int n, Date due, std::optional<Date> reviewed) {
-    std::string row = R"({"word_id":")" + wordId(n).lowercaseString() + R"(","user_id":")" + userId.lowercaseString() +
-                      R"(","due_at":")" + platform::iso8601String(due) + "\"";
+    std::string row = R"({"word_id":")" + wordId(n).lowercaseString() + R"(","user_id":")" +
+                      userId.lowercaseString() + R"(","due_at":")" + platform::iso8601String(due) +
+                      "\"";
     if (reviewed) row += R"(,"last_reviewed_at":")" + platform::iso8601String(*reviewed) + "\"";
     rest.seed("word_progress", row + "}");
   }
@@ -30,9 +32,11 @@ class WordProgressRepositoryTest : public RepositoryFixture {
 TEST_F(WordProgressRepositoryTest, EachOperationSendsItsRequest) {
   seedWords(2);
   seedProgress(0, may1, may1);
-  const std::string id0 = wordId(0).lowercaseString(), id1 = wordId(1).lowercaseString(), user = userId.lowercaseString();
-  const std::string fields = R"("ease_factor":2.5,"interval_days":1,"repetitions":1,"due_at":"2024-05-02T00:00:00.500Z",)"
-                             R"("last_reviewed_at":"2024-05-01T00:00:00.500Z","total_reviews":1,"correct_reviews":1,)";
+  const std::string id0 = wordId(0).lowercaseString(), id1 = wordId(1).lowercaseString(),
+                    user = userId.lowercaseString();
+  const std::string fields =
+      R"("ease_factor":2.5,"interval_days":1,"repetitions":1,"due_at":"2024-05-02T00:00:00.500Z",)"
+      R"("last_reviewed_at":"2024-05-01T00:00:00.500Z","total_reviews":1,"correct_reviews":1,)";
   const Date reviewed = may1 + 0.5;
   struct Case {
     std::string name;
@@ -41,26 +45,38 @@ TEST_F(WordProgressRepositoryTest, EachOperationSendsItsRequest) {
   };
   const std::string json = "application/json";
   const std::vector<Case> cases = {
-      {"dueWords", [&] { run(repository.dueWords(may1 + 0.25, 50)); },
+      {"dueWords",
+       [&] { run(repository.dueWords(may1 + 0.25, 50)); },
        {{"GET", "/rest/v1/word_progress",
-         "select=*,words!inner(status)&words.status=eq.ready&due_at=lt.2024-05-01T00:00:00.250Z&order=due_at.asc.nullslast&limit=50",
+         "select=*,words!inner(status)&words.status=eq.ready&due_at=lt.2024-05-01T00:00:00.250Z&"
+         "order=due_at.asc.nullslast&limit=50",
          "", json, ""}}},
-      {"listAll", [&] { run(repository.listAll(10)); },
-       {{"GET", "/rest/v1/word_progress", "select=*&order=word_id.asc.nullslast&offset=0&limit=10", "", json, ""}}},
-      {"get", [&] { run(repository.get(wordId(0))); },
-       {{"GET", "/rest/v1/word_progress", "select=*&word_id=eq." + id0 + "&limit=1", "", json, ""}}},
-      {"upsert without FSRS values", [&] { run(repository.upsert(wordId(1), userId, updateAt(reviewed))); },
-       {{"POST", "/rest/v1/word_progress", "on_conflict=word_id", "resolution=merge-duplicates,return=representation", json,
-         R"({"word_id":")" + id1 + R"(","user_id":")" + user + R"(",)" + fields + R"("fsrs_state":2,"lapses":0})"}}},
-      {"upsert with FSRS values", [&] { run(repository.upsert(wordId(1), userId, updateAt(reviewed, 0.25))); },
-       {{"POST", "/rest/v1/word_progress", "on_conflict=word_id", "resolution=merge-duplicates,return=representation", json,
+      {"listAll",
+       [&] { run(repository.listAll(10)); },
+       {{"GET", "/rest/v1/word_progress", "select=*&order=word_id.asc.nullslast&offset=0&limit=10",
+         "", json, ""}}},
+      {"get",
+       [&] { run(repository.get(wordId(0))); },
+       {{"GET", "/rest/v1/word_progress", "select=*&word_id=eq." + id0 + "&limit=1", "", json,
+         ""}}},
+      {"upsert without FSRS values",
+       [&] { run(repository.upsert(wordId(1), userId, updateAt(reviewed))); },
+       {{"POST", "/rest/v1/word_progress", "on_conflict=word_id",
+         "resolution=merge-duplicates,return=representation", json,
+         R"({"word_id":")" + id1 + R"(","user_id":")" + user + R"(",)" + fields +
+             R"("fsrs_state":2,"lapses":0})"}}},
+      {"upsert with FSRS values",
+       [&] { run(repository.upsert(wordId(1), userId, updateAt(reviewed, 0.25))); },
+       {{"POST", "/rest/v1/word_progress", "on_conflict=word_id",
+         "resolution=merge-duplicates,return=representation", json,
          R"({"word_id":")" + id1 + R"(","user_id":")" + user + R"(",)" + fields +
              R"("stability":0.25,"difficulty":0.25,"fsrs_state":2,"lapses":0})"}}},
-      {"updateIfNewer", [&] { run(repository.updateIfNewer(wordId(0), userId, updateAt(reviewed))); },
+      {"updateIfNewer",
+       [&] { run(repository.updateIfNewer(wordId(0), userId, updateAt(reviewed))); },
        {{"GET", "/rest/v1/word_progress", "select=*&word_id=eq." + id0 + "&limit=1", "", json, ""},
-        {"PATCH", "/rest/v1/word_progress", "word_id=eq." + id0 + "&last_reviewed_at=lt.2024-05-01T00:00:00.500Z&select=*",
-         "return=representation", json,
-         "{" + fields + R"("fsrs_state":2,"lapses":0})"}}},
+        {"PATCH", "/rest/v1/word_progress",
+         "word_id=eq." + id0 + "&last_reviewed_at=lt.2024-05-01T00:00:00.500Z&select=*",
+         "return=representation", json, "{" + fields + R"("fsrs_state":2,"lapses":0})"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,13 +90,15 @@ TEST_F(WordProgressRepositoryTest, EachOperationSendsItsRequest) {
 
 TEST_F(WordProgressRepositoryTest, DueWordsAreReadyWordsDueStrictlyBefore) {
   seedWords(4);
-  rest.seed("words", R"({"id":"11111111-2222-4333-8444-555555555555","user_id":")" + userId.lowercaseString() +
+  rest.seed("words", R"({"id":"11111111-2222-4333-8444-555555555555","user_id":")" +
+                         userId.lowercaseString() +
                          R"(","text":"pending","raw_text":"p","status":"pending_ai"})");
-  seedProgress(0, may1, {});          // due exactly at the moment
-  seedProgress(1, may1 - 60, may1);   // due
-  seedProgress(2, may1 - 30, {});     // due
-  seedProgress(3, may1 + 1, {});      // not yet
-  rest.seed("word_progress", R"({"word_id":"11111111-2222-4333-8444-555555555555","user_id":")" + userId.lowercaseString() +
+  seedProgress(0, may1, {});         // due exactly at the moment
+  seedProgress(1, may1 - 60, may1);  // due
+  seedProgress(2, may1 - 30, {});    // due
+  seedProgress(3, may1 + 1, {});     // not yet
+  rest.seed("word_progress", R"({"word_id":"11111111-2222-4333-8444-555555555555","user_id":")" +
+                                 userId.lowercaseString() +
                                  R"(","due_at":"2024-04-01T00:00:00Z"})");
   const auto due = run(repository.dueWords(may1, 10));
   ASSERT_EQ(due.size(), 2u);
@@ -98,22 +116,27 @@ TEST_F(WordProgressRepositoryTest, ListAllPagesUpToTheMaximumAndWarnsWhenItIsRea
     bool warns;
   };
   int seeded = 0;
-  for (const auto& c : std::vector<Case>{{0, 0, 0, 0, true}, {999, 1000, 1, 999, false}, {1000, 1000, 1, 1000, true},
-                                         {2600, 2500, 3, 2500, true}, {2600, 5000, 3, 2600, false}}) {
+  for (const auto& c : std::vector<Case>{{0, 0, 0, 0, true},
+                                         {999, 1000, 1, 999, false},
+                                         {1000, 1000, 1, 1000, true},
+                                         {2600, 2500, 3, 2500, true},
+                                         {2600, 5000, 3, 2600, false}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows, maxRows " + std::to_string(c.maxRows));
     seedWords(c.rows - seeded, seeded);
     std::string rows;
     for (; seeded < c.rows; ++seeded) {
-      rows += (rows.empty() ? "[" : ",") + std::string(R"({"word_id":")") + wordId(seeded).lowercaseString() +
-              R"(","user_id":")" + userId.lowercaseString() + "\"}";
+      rows += (rows.empty() ? "[" : ",") + std::string(R"({"word_id":")") +
+              wordId(seeded).lowercaseString() + R"(","user_id":")" + userId.lowercaseString() +
+              "\"}";
     }
     if (!rows.empty()) rest.seed("word_progress", rows + "]");
     server.clearRequests();
     platform::DiagnosticCapture capture;
     EXPECT_EQ(run(repository.listAll(c.maxRows)).size(), c.listed);
     EXPECT_EQ(server.requestCount(), c.requests);
-    const std::vector<std::string> warning = {"[WordProgress] listAll 撞 maxRows=" + std::to_string(c.maxRows) +
-                                              " 截断;分组/统计可能不全。"};
+    const std::vector<std::string> warning = {
+        "[WordProgress] listAll 撞 maxRows=" + std::to_string(c.maxRows) +
+        " 截断;分组/统计可能不全。"};
     EXPECT_EQ(capture.lines(), c.warns ? warning : std::vector<std::string>{});
   }
 }
@@ -129,7 +152,8 @@ TEST_F(WordProgressRepositoryTest, UpdateIfNewerWritesOnlyOverAnOlderRowAndNever
     std::size_t requests;
     bool written;
   };
-  for (const auto& c : std::vector<Case>{{0, 1, false}, {1, 1, false}, {2, 2, true}, {3, 2, true}, {4, 2, false}}) {
+  for (const auto& c :
+       std::vector<Case>{{0, 1, false}, {1, 1, false}, {2, 2, true}, {3, 2, true}, {4, 2, false}}) {
     SCOPED_TRACE(c.word);
     server.clearRequests();
     EXPECT_EQ(run(repository.updateIfNewer(wordId(c.word), userId, updateAt(may1))), c.written);
@@ -141,7 +165,8 @@ TEST_F(WordProgressRepositoryTest, UpdateIfNewerWritesOnlyOverAnOlderRowAndNever
 
   server.failNext(LoopbackFault::errorStatus(500, R"({"message":"down"})"));
   server.clearRequests();
-  expectDatabaseError<platform::backend::BackendError>(repository.updateIfNewer(wordId(2), userId, updateAt(may1 + 99)));
+  expectDatabaseError<platform::backend::BackendError>(
+      repository.updateIfNewer(wordId(2), userId, updateAt(may1 + 99)));
   EXPECT_EQ(server.requestCount(), 1u);
 }
 
@@ -168,16 +193,19 @@ TEST_F(WordProgressRepositoryTest, UpdateIfNewerNeverWritesOverARowReviewedSince
     SCOPED_TRACE(c.name);
     const int word = static_cast<int>(i);
     seedProgress(word, may1, c.stored);
-    std::string staleRow = R"([{"word_id":")" + wordId(word).lowercaseString() + R"(","user_id":")" + userId.lowercaseString() +
-                           R"(","ease_factor":2.5,"interval_days":0,"repetitions":0,"due_at":"2024-05-01T00:00:00Z",)"
-                           R"("total_reviews":0,"correct_reviews":0,"created_at":"2024-05-01T00:00:00Z",)"
-                           R"("updated_at":"2024-05-01T00:00:00Z")";
+    std::string staleRow =
+        R"([{"word_id":")" + wordId(word).lowercaseString() + R"(","user_id":")" +
+        userId.lowercaseString() +
+        R"(","ease_factor":2.5,"interval_days":0,"repetitions":0,"due_at":"2024-05-01T00:00:00Z",)"
+        R"("total_reviews":0,"correct_reviews":0,"created_at":"2024-05-01T00:00:00Z",)"
+        R"("updated_at":"2024-05-01T00:00:00Z")";
     if (c.read) staleRow += R"(,"last_reviewed_at":")" + platform::iso8601String(*c.read) + "\"";
     server.failNext(LoopbackFault::errorStatus(200, staleRow + "}]"));
     server.clearRequests();
     EXPECT_EQ(run(repository.updateIfNewer(wordId(word), userId, updateAt(may1))), c.written);
     EXPECT_EQ(server.requestCount(), c.requests);
-    EXPECT_EQ(run(repository.get(wordId(word)))->lastReviewedAt, c.written ? std::optional(may1) : c.stored);
+    EXPECT_EQ(run(repository.get(wordId(word)))->lastReviewedAt,
+              c.written ? std::optional(may1) : c.stored);
   }
 }
 

@@ -57,10 +57,15 @@ struct StarterWordRow {
 
 Task<std::vector<Word>> listOf(Client supabase, std::int64_t maxRows) {
   auto page = [supabase](std::int64_t from, std::int64_t to) {
-    return supabase->from(table).select("*").order("created_at", {.ascending = false}).range(from, to).execute<std::vector<Word>>();
+    return supabase->from(table)
+        .select("*")
+        .order("created_at", {.ascending = false})
+        .range(from, to)
+        .execute<std::vector<Word>>();
   };
-  auto pending = readAllRows<Word>(maxRows, std::move(page),
-                                   "[Words] list 撞 maxRows=" + std::to_string(maxRows) + " 截断;列表可能不全。");
+  auto pending = readAllRows<Word>(
+      maxRows, std::move(page),
+      "[Words] list 撞 maxRows=" + std::to_string(maxRows) + " 截断;列表可能不全。");
   co_return co_await std::move(pending);
 }
 
@@ -73,47 +78,60 @@ Task<std::optional<Word>> getOf(Client supabase, platform::Uuid id) {
 
 Task<Word> insertOf(Client supabase, WordInsert insert, platform::Uuid userId) {
   const PayloadWithUser payload{insert, userId.lowercaseString()};
-  const auto query = supabase->from(table).insert(payload, Returning::representation).select("*").single();
+  const auto query =
+      supabase->from(table).insert(payload, Returning::representation).select("*").single();
   co_return co_await query.execute<Word>();
 }
 
-Task<std::vector<Word>> importOf(Client supabase, std::vector<StarterWord> words, platform::Uuid userId,
-                                 const platform::Clock& clock) {
+Task<std::vector<Word>> importOf(Client supabase, std::vector<StarterWord> words,
+                                 platform::Uuid userId, const platform::Clock& clock) {
   if (words.empty()) co_return std::vector<Word>{};
   const std::string user = userId.lowercaseString();
   std::vector<StarterWordRow> rows;
   rows.reserve(words.size());
   for (const auto& word : words) {
-    rows.push_back({platform::text::trimmingWhitespacesAndNewlines(platform::text::lowercased(word.text)), word,
-                    clock.now(), user});
+    rows.push_back(
+        {platform::text::trimmingWhitespacesAndNewlines(platform::text::lowercased(word.text)),
+         word, clock.now(), user});
   }
-  const auto query = supabase->from(table).upsert(rows, "user_id,text", true, Returning::representation).select("*");
+  const auto query = supabase->from(table)
+                         .upsert(rows, "user_id,text", true, Returning::representation)
+                         .select("*");
   co_return co_await query.execute<std::vector<Word>>();
 }
 
 template <class Body>
 Task<void> updateOf(Client supabase, platform::Uuid wordId, Body body) {
-  const auto query = supabase->from(table).update(body, Returning::representation).eq("id", wordId.lowercaseString());
+  const auto query = supabase->from(table)
+                         .update(body, Returning::representation)
+                         .eq("id", wordId.lowercaseString());
   co_await query.executeDiscardingBody();
 }
 
 Task<void> deleteOf(Client supabase, platform::Uuid wordId) {
-  const auto query = supabase->from(table).delete_(Returning::representation).eq("id", wordId.lowercaseString());
+  const auto query =
+      supabase->from(table).delete_(Returning::representation).eq("id", wordId.lowercaseString());
   co_await query.executeDiscardingBody();
 }
 
 }  // namespace
 
-Task<std::vector<Word>> WordsRepository::list(std::int64_t maxRows) const { return databaseCall(listOf(supabase, maxRows)); }
+Task<std::vector<Word>> WordsRepository::list(std::int64_t maxRows) const {
+  return databaseCall(listOf(supabase, maxRows));
+}
 
-Task<std::optional<Word>> WordsRepository::get(platform::Uuid id) const { return databaseCall(getOf(supabase, id)); }
+Task<std::optional<Word>> WordsRepository::get(platform::Uuid id) const {
+  return databaseCall(getOf(supabase, id));
+}
 
-Task<Word> WordsRepository::insertWithUserId(const WordInsert& insert, platform::Uuid userId) const {
+Task<Word> WordsRepository::insertWithUserId(const WordInsert& insert,
+                                             platform::Uuid userId) const {
   return databaseCall(insertOf(supabase, insert, userId));
 }
 
-Task<std::vector<Word>> WordsRepository::importStarterWords(const std::vector<StarterWord>& words, platform::Uuid userId,
-                                                           const platform::Clock& clock) const {
+Task<std::vector<Word>> WordsRepository::importStarterWords(const std::vector<StarterWord>& words,
+                                                            platform::Uuid userId,
+                                                            const platform::Clock& clock) const {
   return databaseCall(importOf(supabase, words, userId, clock));
 }
 
@@ -125,6 +143,8 @@ Task<void> WordsRepository::markFailed(platform::Uuid wordId) const {
   return databaseCall(updateOf(supabase, wordId, WordStatusUpdate{WordStatus::aiFailed}));
 }
 
-Task<void> WordsRepository::delete_(platform::Uuid wordId) const { return databaseCall(deleteOf(supabase, wordId)); }
+Task<void> WordsRepository::delete_(platform::Uuid wordId) const {
+  return databaseCall(deleteOf(supabase, wordId));
+}
 
 }  // namespace vorn

@@ -35,8 +35,9 @@ struct WordsRepository {
   // Stores a starter pack's words as ready rows in one request, leaving words the user already
   // has untouched; returns the rows written (none on a second import of the same pack). Each
   // row's "ai_generated_at" is `clock`'s time when it is built.
-  platform::Task<std::vector<Word>> importStarterWords(const std::vector<StarterWord>& words, platform::Uuid userId,
-                                                       const platform::Clock& clock = platform::SystemClock::shared()) const;
+  platform::Task<std::vector<Word>> importStarterWords(
+      const std::vector<StarterWord>& words, platform::Uuid userId,
+      const platform::Clock& clock = platform::SystemClock::shared()) const;
   platform::Task<void> applyAIResult(platform::Uuid wordId, const WordAIUpdate& update) const;
   // Sets the word's status to "ai_failed".
   platform::Task<void> markFailed(platform::Uuid wordId) const;

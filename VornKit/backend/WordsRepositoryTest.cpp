@@ -27,7 +27,8 @@ class WordsRepositoryTest : public RepositoryFixture {
 
 TEST_F(WordsRepositoryTest, EachOperationSendsItsRequest) {
   seedWords(1);
-  const std::string id = wordId(0).lowercaseString(), user = userId.lowercaseString(), json = "application/json";
+  const std::string id = wordId(0).lowercaseString(), user = userId.lowercaseString(),
+                    json = "application/json";
   WordAIUpdate ai;
   ai.gist = "gist";
   ai.aiProvider = "p";
@@ -38,26 +39,37 @@ TEST_F(WordsRepositoryTest, EachOperationSendsItsRequest) {
     SentRequest request;
   };
   const std::vector<Case> cases = {
-      {"list", [&] { run(repository.list(5000)); },
-       {"GET", "/rest/v1/words", "select=*&order=created_at.desc.nullslast&offset=0&limit=1000", "", json, ""}},
-      {"get", [&] { run(repository.get(wordId(0))); },
+      {"list",
+       [&] { run(repository.list(5000)); },
+       {"GET", "/rest/v1/words", "select=*&order=created_at.desc.nullslast&offset=0&limit=1000", "",
+        json, ""}},
+      {"get",
+       [&] { run(repository.get(wordId(0))); },
        {"GET", "/rest/v1/words", "select=*&id=eq." + id + "&limit=1", "", json, ""}},
-      {"insertWithUserId", [&] { run(repository.insertWithUserId(WordInsert("  Hello\n", "Hello!"), userId)); },
-       {"POST", "/rest/v1/words", "select=*", "return=representation", "application/vnd.pgrst.object+json",
+      {"insertWithUserId",
+       [&] { run(repository.insertWithUserId(WordInsert("  Hello\n", "Hello!"), userId)); },
+       {"POST", "/rest/v1/words", "select=*", "return=representation",
+        "application/vnd.pgrst.object+json",
         R"({"text":"hello","raw_text":"Hello!","user_id":")" + user + "\"}"}},
-      {"importStarterWords", [&] { run(repository.importStarterWords({starter(" Agenda\n")}, userId, clock)); },
-       {"POST", "/rest/v1/words", "on_conflict=user_id,text&select=*", "resolution=ignore-duplicates,return=representation",
-        json,
+      {"importStarterWords",
+       [&] { run(repository.importStarterWords({starter(" Agenda\n")}, userId, clock)); },
+       {"POST", "/rest/v1/words", "on_conflict=user_id,text&select=*",
+        "resolution=ignore-duplicates,return=representation", json,
         R"([{"text":"agenda","raw_text":"Raw","original_sentence":"S.","gist":"g","ipa_uk":"u","ipa_us":"s","meanings":[],)"
         R"("collocations":[],"example_sentences":[],"morphemes":[],"status":"ready","ai_provider":"deepseek-chat",)"
-        R"("ai_generated_at":"2024-05-01T00:00:00.250Z","user_id":")" + user + "\"}]"}},
-      {"applyAIResult", [&] { run(repository.applyAIResult(wordId(0), ai)); },
+        R"("ai_generated_at":"2024-05-01T00:00:00.250Z","user_id":")" +
+            user + "\"}]"}},
+      {"applyAIResult",
+       [&] { run(repository.applyAIResult(wordId(0), ai)); },
        {"PATCH", "/rest/v1/words", "id=eq." + id, "return=representation", json,
         R"({"gist":"gist","meanings":[],"collocations":[],"example_sentences":[],"morphemes":[],"ai_provider":"p",)"
         R"("ai_generated_at":"2024-05-01T00:00:00.000Z","status":"ready"})"}},
-      {"markFailed", [&] { run(repository.markFailed(wordId(0))); },
-       {"PATCH", "/rest/v1/words", "id=eq." + id, "return=representation", json, R"({"status":"ai_failed"})"}},
-      {"delete", [&] { run(repository.delete_(wordId(0))); },
+      {"markFailed",
+       [&] { run(repository.markFailed(wordId(0))); },
+       {"PATCH", "/rest/v1/words", "id=eq." + id, "return=representation", json,
+        R"({"status":"ai_failed"})"}},
+      {"delete",
+       [&] { run(repository.delete_(wordId(0))); },
        {"DELETE", "/rest/v1/words", "id=eq." + id, "return=representation", json, ""}},
   };
   for (const auto& c : cases) {
@@ -78,7 +90,9 @@ TEST_F(WordsRepositoryTest, ListPagesNewestFirstUpToTheMaximumAndWarnsWhenItIsRe
     bool warns;
   };
   int seeded = 0;
-  for (const auto& c : std::vector<Case>{{0, -3, 0, 0, true}, {999, 1000, 1, 999, false}, {1000, 1000, 1, 1000, true},
+  for (const auto& c : std::vector<Case>{{0, -3, 0, 0, true},
+                                         {999, 1000, 1, 999, false},
+                                         {1000, 1000, 1, 1000, true},
                                          {3000, 2500, 3, 2500, true}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows, maxRows " + std::to_string(c.maxRows));
     seedWords(c.rows - seeded, seeded);
@@ -91,13 +105,15 @@ TEST_F(WordsRepositoryTest, ListPagesNewestFirstUpToTheMaximumAndWarnsWhenItIsRe
       EXPECT_EQ(words.front().id, wordId(c.rows - 1));
     }
     EXPECT_EQ(server.requestCount(), c.requests);
-    const std::vector<std::string> warning = {"[Words] list 撞 maxRows=" + std::to_string(c.maxRows) + " 截断;列表可能不全。"};
+    const std::vector<std::string> warning = {
+        "[Words] list 撞 maxRows=" + std::to_string(c.maxRows) + " 截断;列表可能不全。"};
     EXPECT_EQ(capture.lines(), c.warns ? warning : std::vector<std::string>{});
   }
 }
 
 TEST_F(WordsRepositoryTest, AWordTextReachesTheBackendExactlyAsGiven) {
-  for (const std::string text : {"a&b=c", "x,y(z)", "c++ + 1", "100%", "\"q\" 'a'", "two\nlines", "中文"}) {
+  for (const std::string text :
+       {"a&b=c", "x,y(z)", "c++ + 1", "100%", "\"q\" 'a'", "two\nlines", "中文"}) {
     SCOPED_TRACE(text);
     const auto word = run(repository.insertWithUserId(WordInsert(text, text), userId));
     EXPECT_EQ(word.rawText, text);
@@ -126,7 +142,8 @@ TEST_F(WordsRepositoryTest, FailuresAreDatabaseErrorsAndMissingRowsAreNot) {
   server.failNext(platform::testing::LoopbackFault::errorStatus(200, R"([{"id":"x"}])"));
   expectDatabaseError<platform::json::DecodingError>(repository.list(5000));
   run(repository.insertWithUserId(WordInsert("same"), userId));
-  expectDatabaseError<platform::backend::BackendError>(repository.insertWithUserId(WordInsert("same"), userId));
+  expectDatabaseError<platform::backend::BackendError>(
+      repository.insertWithUserId(WordInsert("same"), userId));
   server.failNext(platform::testing::LoopbackFault::truncatedBody());
   expectDatabaseError<platform::http::HttpError>(repository.get(wordId(0)));
 }

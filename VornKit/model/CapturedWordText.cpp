@@ -17,12 +17,15 @@ namespace text = platform::text;
 // The decoration a selection carries around a word, besides white space: quotes, brackets,
 // punctuation, dashes and the leftovers of markup, as one literal.
 constexpr char kDecorationCharacters[] =
-    "\"'\u2018\u2019\u201C\u201D\u201E\u00AB\u00BB\u2039\u203A()[]{}<>,.;:!?\u2026\u00B7*_~/\\|\u2013\u2014-";
+    "\"'\u2018\u2019\u201C\u201D\u201E\u00AB\u00BB\u2039\u203A()[]{}<>,.;:!?\u2026\u00B7*_~/"
+    "\\|\u2013\u2014-";
 static_assert(sizeof(kDecorationCharacters) == 59 + 1);
 
 struct WordInputTrimCharacters {
   std::unordered_set<char32_t> decoration;
-  bool contains(char32_t scalar) const { return text::isWhitespaceOrNewline(scalar) || decoration.contains(scalar); }
+  bool contains(char32_t scalar) const {
+    return text::isWhitespaceOrNewline(scalar) || decoration.contains(scalar);
+  }
 };
 
 const WordInputTrimCharacters& wordInputTrimCharacters() {
@@ -44,8 +47,9 @@ const std::unordered_set<std::string>& programmaticJunkValues() {
 }
 
 bool isLatinLetter(char32_t c) {
-  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) ||
-         (c >= 0x100 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF);
+  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+         (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) || (c >= 0x100 && c <= 0x24F) ||
+         (c >= 0x1E00 && c <= 0x1EFF);
 }
 
 bool isAllowedWordInputScalar(char32_t c) {
@@ -96,7 +100,8 @@ bool isLikelyEnglishWordInput(std::string_view input) {
 }
 
 bool isProgrammaticJunk(std::string_view input) {
-  return programmaticJunkValues().contains(text::lowercased(text::trimmingWhitespacesAndNewlines(input)));
+  return programmaticJunkValues().contains(
+      text::lowercased(text::trimmingWhitespacesAndNewlines(input)));
 }
 
 }  // namespace vorn

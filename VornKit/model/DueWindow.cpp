@@ -8,7 +8,8 @@ platform::Date DueWindow::endOfToday(platform::Date now, const platform::Calenda
   return calendar.addingDays(*start, 1).value_or(now);
 }
 
-bool DueWindow::isDueToday(platform::Date date, platform::Date now, const platform::Calendar& calendar) {
+bool DueWindow::isDueToday(platform::Date date, platform::Date now,
+                           const platform::Calendar& calendar) {
   return date < endOfToday(now, calendar);
 }
 

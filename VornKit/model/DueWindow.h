@@ -16,7 +16,8 @@ struct DueWindow {
   static platform::Date endOfToday(platform::Date now, const platform::Calendar& calendar);
 
   // Whether `date` lies strictly before endOfToday(now, calendar).
-  static bool isDueToday(platform::Date date, platform::Date now, const platform::Calendar& calendar);
+  static bool isDueToday(platform::Date date, platform::Date now,
+                         const platform::Calendar& calendar);
 };
 
 }  // namespace vorn

@@ -16,7 +16,8 @@ using platform::Date;
 
 Calendar zone(const char* id) { return *Calendar::gregorian(id); }
 
-Date at(const Calendar& calendar, int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+Date at(const Calendar& calendar, int year, int month, int day, int hour = 0, int minute = 0,
+        int second = 0) {
   return *calendar.date(platform::DateComponents{year, month, day, hour, minute, second});
 }
 
@@ -55,7 +56,8 @@ TEST(DueWindow, TodayEndsAtTheNextLocalMidnight) {
       {Date::distantPast(), true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DueWindow::isDueToday(c.due, now, shanghai), c.isDue) << c.due.secondsSinceReferenceDate;
+    EXPECT_EQ(DueWindow::isDueToday(c.due, now, shanghai), c.isDue)
+        << c.due.secondsSinceReferenceDate;
   }
   // In Tokyo the same moment is already in the next day, which ends 23 hours after midnight
   // in Shanghai: the calendar's zone decides.
@@ -92,7 +94,8 @@ TEST(DueWindow, WithoutAFormableNextDayTheEndIsNowItself) {
   EXPECT_FALSE(DueWindow::isDueToday(never, never, utc));
 }
 
-WordProgress row(std::optional<Date> lastReviewedAt, std::int64_t intervalDays, Date dueAt = Date{}) {
+WordProgress row(std::optional<Date> lastReviewedAt, std::int64_t intervalDays,
+                 Date dueAt = Date{}) {
   WordProgress progress;
   progress.lastReviewedAt = lastReviewedAt;
   progress.intervalDays = intervalDays;
@@ -106,12 +109,9 @@ TEST(WordLifecycle, NewUntilReviewedThenMasteredFromTwentyOneDays) {
     WordLifecycle expected;
   };
   const Case cases[] = {
-      {std::nullopt, WordLifecycle::new_},
-      {row(std::nullopt, 30), WordLifecycle::new_},
-      {row(Date{1}, 20), WordLifecycle::learning},
-      {row(Date{1}, 0), WordLifecycle::learning},
-      {row(Date{1}, -3), WordLifecycle::learning},
-      {row(Date{1}, 21), WordLifecycle::mastered},
+      {std::nullopt, WordLifecycle::new_},          {row(std::nullopt, 30), WordLifecycle::new_},
+      {row(Date{1}, 20), WordLifecycle::learning},  {row(Date{1}, 0), WordLifecycle::learning},
+      {row(Date{1}, -3), WordLifecycle::learning},  {row(Date{1}, 21), WordLifecycle::mastered},
       {row(Date{1}, 400), WordLifecycle::mastered},
   };
   for (const auto& c : cases) {
@@ -139,7 +139,8 @@ TEST(WordLifecycle, NamesLabelsAndRawValues) {
   EXPECT_EQ(systemImage(WordGroup::today), "calendar.badge.clock");
   EXPECT_EQ(systemImage(WordGroup::new_), "sparkles");
   EXPECT_EQ(systemImage(WordGroup::all), "tray.full");
-  for (const char* raw : {"Today", "", "today "}) EXPECT_EQ(fromRawValue<WordGroup>(raw), std::nullopt) << raw;
+  for (const char* raw : {"Today", "", "today "})
+    EXPECT_EQ(fromRawValue<WordGroup>(raw), std::nullopt) << raw;
 }
 
 TEST(WordGroup, OnlyTheProgressRowDecides) {

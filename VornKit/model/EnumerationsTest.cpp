@@ -34,11 +34,12 @@ TEST(Enumerations, CasesTravelAsTheirRawValuesAndListInDeclarationOrder) {
             (std::array{WordStatus::pendingAI, WordStatus::ready, WordStatus::aiFailed}));
   EXPECT_EQ(allCases<ReviewMode>(),
             (std::array{ReviewMode::dictation, ReviewMode::listen, ReviewMode::fillBlank}));
-  EXPECT_EQ(allCases<ReviewRating>(),
-            (std::array{ReviewRating::again, ReviewRating::hard, ReviewRating::good, ReviewRating::easy}));
+  EXPECT_EQ(allCases<ReviewRating>(), (std::array{ReviewRating::again, ReviewRating::hard,
+                                                  ReviewRating::good, ReviewRating::easy}));
   EXPECT_EQ(allCases<AudioAccent>(), (std::array{AudioAccent::us, AudioAccent::uk}));
-  EXPECT_EQ(allCases<FSRSCardState>(), (std::array{FSRSCardState::new_, FSRSCardState::learning,
-                                                   FSRSCardState::review, FSRSCardState::relearning}));
+  EXPECT_EQ(allCases<FSRSCardState>(),
+            (std::array{FSRSCardState::new_, FSRSCardState::learning, FSRSCardState::review,
+                        FSRSCardState::relearning}));
 
   EXPECT_EQ(encoded(WordStatus::pendingAI), R"("pending_ai")");
   EXPECT_EQ(encoded(WordStatus::aiFailed), R"("ai_failed")");
@@ -49,8 +50,10 @@ TEST(Enumerations, CasesTravelAsTheirRawValuesAndListInDeclarationOrder) {
   EXPECT_EQ(encoded(MorphemeType::suffix), R"("suffix")");
 
   for (auto mode : allCases<ReviewMode>()) EXPECT_EQ(decoded<ReviewMode>(encoded(mode)), mode);
-  for (auto rating : allCases<ReviewRating>()) EXPECT_EQ(decoded<ReviewRating>(encoded(rating)), rating);
-  for (auto state : allCases<FSRSCardState>()) EXPECT_EQ(decoded<FSRSCardState>(encoded(state)), state);
+  for (auto rating : allCases<ReviewRating>())
+    EXPECT_EQ(decoded<ReviewRating>(encoded(rating)), rating);
+  for (auto state : allCases<FSRSCardState>())
+    EXPECT_EQ(decoded<FSRSCardState>(encoded(state)), state);
   EXPECT_EQ(decoded<MorphemeType>(R"("prefix")"), MorphemeType::prefix);
 }
 

@@ -6,8 +6,8 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
-#include <unicode/ustring.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
 
@@ -61,7 +61,8 @@ const icu::UnicodeSet& wordCharacters() {
   // ICU's own definition of \w, which its \b tests against.
   static const icu::UnicodeSet* set = [] {
     UErrorCode status = U_ZERO_ERROR;
-    auto* s = new icu::UnicodeSet(icu::UnicodeString(u"[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\u200c\\u200d]"), status);
+    auto* s = new icu::UnicodeSet(
+        icu::UnicodeString(u"[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\u200c\\u200d]"), status);
     s->freeze();
     return s;
   }();
@@ -73,7 +74,8 @@ const icu::UnicodeSet& wordCharacters() {
 const icu::UnicodeSet& foldsToAscii() {
   static const icu::UnicodeSet* set = [] {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeSet changing(icu::UnicodeString(u"[[:Changes_When_Casefolded:]-[\\u0000-\\u007F]]"), status);
+    const icu::UnicodeSet changing(
+        icu::UnicodeString(u"[[:Changes_When_Casefolded:]-[\\u0000-\\u007F]]"), status);
     auto* s = new icu::UnicodeSet();
     for (int32_t r = 0; r < changing.getRangeCount(); ++r)
       for (UChar32 c = changing.getRangeStart(r); c <= changing.getRangeEnd(r); ++c) {
@@ -100,11 +102,13 @@ bool foldsOnlyAsciiToAscii(std::u16string_view text) {
 }
 
 bool isCombining(UChar32 c) {
-  return c >= 0x80 && (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR);
+  return c >= 0x80 &&
+         (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR);
 }
 
 bool isWordCharacter(UChar32 c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  if (c < 0x80)
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   return wordCharacters().contains(c);
 }
 
@@ -137,7 +141,8 @@ bool isWordBoundary(std::u16string_view text, std::size_t pos) {
 // in order; atMatch returns where the next place may start at the earliest. Knuth-Morris-Pratt, so
 // a long needle in a text of near misses costs one pass and no more.
 template <typename AtMatch>
-void forEachOccurrence(std::u16string_view haystack, std::u16string_view needle, AtMatch&& atMatch) {
+void forEachOccurrence(std::u16string_view haystack, std::u16string_view needle,
+                       AtMatch&& atMatch) {
   if (needle.empty() || needle.size() > haystack.size()) return;
   std::vector<std::size_t> border(needle.size(), 0);
   for (std::size_t i = 1, k = 0; i < needle.size(); ++i) {
@@ -188,12 +193,14 @@ struct FoldedText {
       if (c < 0x80 || !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED)) {
         for (int32_t j = start; j < i; ++j) {
           const char16_t unit = text[static_cast<std::size_t>(j)];
-          add(unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit, start);
+          add(unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit,
+              start);
         }
         continue;
       }
       UErrorCode status = U_ZERO_ERROR;
-      const int32_t n = u_strFoldCase(buffer, 8, text.data() + start, i - start, U_FOLD_CASE_DEFAULT, &status);
+      const int32_t n =
+          u_strFoldCase(buffer, 8, text.data() + start, i - start, U_FOLD_CASE_DEFAULT, &status);
       if (U_FAILURE(status)) {
         for (int32_t j = start; j < i; ++j) add(text[static_cast<std::size_t>(j)], start);
         continue;
@@ -203,7 +210,9 @@ struct FoldedText {
   }
 
   // Whether folded unit i is the first of its character's folding.
-  bool startsCharacter(std::size_t i) const { return i == 0 || i >= source.size() || source[i] != source[i - 1]; }
+  bool startsCharacter(std::size_t i) const {
+    return i == 0 || i >= source.size() || source[i] != source[i - 1];
+  }
 
  private:
   void add(char16_t unit, int32_t from) {
@@ -243,7 +252,8 @@ class CharacterBoundaries {
     // Building a break iterator costs far more than using one, so each thread keeps its own.
     thread_local std::unique_ptr<icu::BreakIterator> threadIterator = [] {
       UErrorCode status = U_ZERO_ERROR;
-      std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+      std::unique_ptr<icu::BreakIterator> it(
+          icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
       if (U_FAILURE(status)) it.reset();
       return it;
     }();
@@ -280,7 +290,8 @@ struct HeadwordMatcher::Form {
 
   const std::optional<Regex>& pattern() {
     std::call_once(compiled, [this] {
-      regex = Regex::compile("\\b" + Regex::escapedLiteral(text) + "\\b", {.caseInsensitive = true});
+      regex =
+          Regex::compile("\\b" + Regex::escapedLiteral(text) + "\\b", {.caseInsensitive = true});
     });
     return regex;
   }
@@ -293,9 +304,11 @@ struct HeadwordMatcher::Form {
     const std::size_t foldedLength = foldedWholeText.units.size();
     forEachOccurrence(foldedWholeText.units, foldedText, [&](std::size_t at) {
       const std::size_t foldedEnd = at + foldedText.size();
-      if (!foldedWholeText.startsCharacter(at) || !foldedWholeText.startsCharacter(foldedEnd)) return at + 1;
+      if (!foldedWholeText.startsCharacter(at) || !foldedWholeText.startsCharacter(foldedEnd))
+        return at + 1;
       const std::size_t start = foldedWholeText.source[at];
-      const std::size_t end = foldedEnd < foldedLength ? foldedWholeText.source[foldedEnd] : text.size();
+      const std::size_t end =
+          foldedEnd < foldedLength ? foldedWholeText.source[foldedEnd] : text.size();
       if (!isWordBoundary(text, start) || !isWordBoundary(text, end)) return at + 1;
       if (!regions.empty() && start < regions.back().end())
         regions.back().length = std::max(regions.back().end(), end) - regions.back().location;
@@ -311,7 +324,8 @@ struct HeadwordMatcher::Form {
 
 HeadwordMatcher::HeadwordMatcher(std::string_view word) {
   std::vector<std::pair<std::size_t, std::string>> byLength;
-  for (const auto& form : wordFormVariants(word)) byLength.emplace_back(platform::text::graphemeCount(form), form);
+  for (const auto& form : wordFormVariants(word))
+    byLength.emplace_back(platform::text::graphemeCount(form), form);
   // Longest first; equal lengths in byte order only so that runs are repeatable.
   std::sort(byLength.begin(), byLength.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first > b.first : a.second < b.second;
@@ -363,7 +377,8 @@ std::vector<Utf16Range> HeadwordMatcher::ranges(std::u16string_view text) const 
     // Ranges accepted earlier come first among equal starts.
     merged.clear();
     merged.reserve(accepted.size() + matches.size());
-    std::merge(accepted.begin(), accepted.end(), matches.begin(), matches.end(), std::back_inserter(merged),
+    std::merge(accepted.begin(), accepted.end(), matches.begin(), matches.end(),
+               std::back_inserter(merged),
                [](const auto& a, const auto& b) { return a.location < b.location; });
     accepted.swap(merged);
   }
@@ -410,7 +425,9 @@ std::string maskHeadword(std::string_view text, std::string_view word) {
   // written in place, last first as when lengths could change.
   std::u16string masked = std::move(units);
   for (auto range = ranges.rbegin(); range != ranges.rend(); ++range)
-    if (range->end() <= masked.size()) std::fill_n(masked.begin() + static_cast<std::ptrdiff_t>(range->location), range->length, u'_');
+    if (range->end() <= masked.size())
+      std::fill_n(masked.begin() + static_cast<std::ptrdiff_t>(range->location), range->length,
+                  u'_');
   return platform::text::fromUtf16(masked);
 }
 

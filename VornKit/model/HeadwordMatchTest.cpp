@@ -30,7 +30,10 @@ const MatchCase kCases[] = {
     {"run", "brunch or rerun", {}, ""},
     {"", "run", {}, ""},
     {"  ", "a b", {}, ""},
-    {"go", "Go went gone goes going", {{0, 2}, {3, 4}, {8, 4}, {13, 4}, {18, 5}}, "__ ____ ____ ____ _____"},
+    {"go",
+     "Go went gone goes going",
+     {{0, 2}, {3, 4}, {8, 4}, {13, 4}, {18, 5}},
+     "__ ____ ____ ____ _____"},
     // A longer form wins over a shorter one that overlaps it ("u.s" over "u.").
     {"u.s", "the u.s army", {{4, 3}}, "the ___ army"},
     // Metacharacters in the headword are literal.
@@ -46,13 +49,34 @@ const MatchCase kCases[] = {
     {"runs", "cafe\xCC\x81 runs", {{6, 4}}, "cafe\xCC\x81 ____"},
     {"cafe\xCC\x81", "Un cafe\xCC\x81 noir", {{3, 5}}, "Un _____ noir"},
     {"caf\xC3\xA9", "Deux CAF\xC3\x89S", {{5, 5}}, "Deux _____"},
-    {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "run \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D!", {{4, 4}}, "run ____!"},
-    {"ran", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ran \xD7\xA9", {{5, 3}}, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ___ \xD7\xA9"},
-    // A form holding a character outside the BMP is masked with one "_" more than it has characters.
-    {"\xF0\x9D\x92\x9C" "bc", "see \xF0\x9D\x92\x9C" "bc now", {{4, 4}}, "see ____ now"},
+    {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+     "run \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D!",
+     {{4, 4}},
+     "run ____!"},
+    {"ran",
+     "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ran \xD7\xA9",
+     {{5, 3}},
+     "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ___ \xD7\xA9"},
+    // A form holding a character outside the BMP is masked with one "_" more than it has
+    // characters.
+    {"\xF0\x9D\x92\x9C"
+     "bc",
+     "see \xF0\x9D\x92\x9C"
+     "bc now",
+     {{4, 4}},
+     "see ____ now"},
     // Case is ignored by full folding.
-    {"stra\xC3\x9F" "e", "Die STRASSE, die Stra\xC3\x9F" "e", {{4, 7}, {17, 6}}, "Die _______, die ______"},
-    {"king", "\xE2\x84\xAA" "ING", {{0, 4}}, "____"},  // KELVIN SIGN
+    {"stra\xC3\x9F"
+     "e",
+     "Die STRASSE, die Stra\xC3\x9F"
+     "e",
+     {{4, 7}, {17, 6}},
+     "Die _______, die ______"},
+    {"king",
+     "\xE2\x84\xAA"
+     "ING",
+     {{0, 4}},
+     "____"},  // KELVIN SIGN
     // Ill-formed bytes read as one U+FFFD each; untouched when nothing matches.
     {"ran", "ran\xFF ran", {{0, 3}, {5, 3}}, "___\xEF\xBF\xBD ___"},
     {"walk", "ran\xFF", {}, ""},
@@ -61,16 +85,17 @@ const MatchCase kCases[] = {
 TEST(HeadwordMatchTest, FindsFormsAsWholeWordsAndMasksThem) {
   for (const auto& c : kCases) {
     EXPECT_EQ(headwordMatchRanges(c.text, c.word), c.ranges) << c.word << " in " << c.text;
-    EXPECT_EQ(maskHeadword(c.text, c.word), c.masked.empty() ? c.text : c.masked) << c.word << " in " << c.text;
+    EXPECT_EQ(maskHeadword(c.text, c.word), c.masked.empty() ? c.text : c.masked)
+        << c.word << " in " << c.text;
   }
 }
 
 TEST(HeadwordMatchTest, KeepsOnlyMatchesBetweenUserPerceivedCharacters) {
-  const std::string skinTone = "\xF0\x9F\x8F\xBD";         // U+1F3FD, extends the character before it
-  const std::string zwj = "\xE2\x80\x8D";                   // U+200D
-  const std::string woman = "\xF0\x9F\x91\xA9";            // U+1F469
-  const std::string variationSelector = "\xEF\xB8\x8F";     // U+FE0F
-  const std::string numberSign = "\xD8\x80";                 // U+0600, joins the character after it
+  const std::string skinTone = "\xF0\x9F\x8F\xBD";       // U+1F3FD, extends the character before it
+  const std::string zwj = "\xE2\x80\x8D";                // U+200D
+  const std::string woman = "\xF0\x9F\x91\xA9";          // U+1F469
+  const std::string variationSelector = "\xEF\xB8\x8F";  // U+FE0F
+  const std::string numberSign = "\xD8\x80";             // U+0600, joins the character after it
   const MatchCase cases[] = {
       // A word boundary for the engine inside one character: no place of the text's characters.
       {"run", "run" + skinTone + " fast", {}, ""},
@@ -85,7 +110,10 @@ TEST(HeadwordMatchTest, KeepsOnlyMatchesBetweenUserPerceivedCharacters) {
       {"run", "ran\xCC\x83 away", {}, ""},
       // The same before the word ends its character: the match stands.
       {"run", woman + zwj + "ran", {{3, 3}}, woman + zwj + "___"},
-      {"run", "\xE2\x98\xBA" + variationSelector + "ran", {{2, 3}}, "\xE2\x98\xBA" + variationSelector + "___"},
+      {"run",
+       "\xE2\x98\xBA" + variationSelector + "ran",
+       {{2, 3}},
+       "\xE2\x98\xBA" + variationSelector + "___"},
       {"run", "\xCC\x83 ran", {{2, 3}}, "\xCC\x83 ___"},
   };
   for (const auto& c : cases) {
@@ -102,13 +130,15 @@ Ranges rangesByOnePatternPerForm(const std::string& text, const std::string& wor
   for (const auto& character : platform::text::graphemes(text))
     characterStarts.insert(offset += platform::text::utf16Length(character));
   std::vector<std::pair<std::size_t, std::string>> forms;
-  for (const auto& form : wordFormVariants(word)) forms.emplace_back(platform::text::graphemeCount(form), form);
-  std::sort(forms.begin(), forms.end(),
-            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  for (const auto& form : wordFormVariants(word))
+    forms.emplace_back(platform::text::graphemeCount(form), form);
+  std::sort(forms.begin(), forms.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
   Ranges accepted;
   for (const auto& [length, form] : forms) {
-    const auto regex =
-        platform::Regex::compile("\\b" + platform::Regex::escapedLiteral(form) + "\\b", {.caseInsensitive = true});
+    const auto regex = platform::Regex::compile(
+        "\\b" + platform::Regex::escapedLiteral(form) + "\\b", {.caseInsensitive = true});
     if (!regex) continue;
     for (const auto& m : regex->matches(text)) {
       if (!characterStarts.contains(m.location) || !characterStarts.contains(m.end())) continue;
@@ -118,16 +148,51 @@ Ranges rangesByOnePatternPerForm(const std::string& text, const std::string& wor
       if (!overlapping) accepted.push_back(m);
     }
   }
-  std::stable_sort(accepted.begin(), accepted.end(), [](const auto& a, const auto& b) { return a.location < b.location; });
+  std::stable_sort(accepted.begin(), accepted.end(),
+                   [](const auto& a, const auto& b) { return a.location < b.location; });
   return accepted;
 }
 
 TEST(HeadwordMatchTest, AgreesWithOnePatternPerFormOnRandomText) {
   // Whole forms, stray letters, separators, and the characters where case folding or \\b is subtle.
   const std::string pieces[] = {
-      "as", "AB", "abs", "ran", "Run", "RUNS", "sed", "seeing", "KING", "fig", "I", "u.s", "U.", "a_b", "nab",
-      "bad-ass", "\xC3\x9F" "ab", "SSAB", "s\xC3\xA9" "d", "S\xC3\x89" "D", "a", "s", "e", "d", "n", "g", " ", " ",
-      " ", ".", "_", "-", "'", "1",
+      "as",
+      "AB",
+      "abs",
+      "ran",
+      "Run",
+      "RUNS",
+      "sed",
+      "seeing",
+      "KING",
+      "fig",
+      "I",
+      "u.s",
+      "U.",
+      "a_b",
+      "nab",
+      "bad-ass",
+      "\xC3\x9F"
+      "ab",
+      "SSAB",
+      "s\xC3\xA9"
+      "d",
+      "S\xC3\x89"
+      "D",
+      "a",
+      "s",
+      "e",
+      "d",
+      "n",
+      "g",
+      " ",
+      " ",
+      " ",
+      ".",
+      "_",
+      "-",
+      "'",
+      "1",
       "\xCC\x81",          // combining acute
       "\xC2\xAD",          // soft hyphen (a format character)
       "\xE2\x80\x8D",      // zero width joiner
@@ -150,8 +215,24 @@ TEST(HeadwordMatchTest, AgreesWithOnePatternPerFormOnRandomText) {
       "\xC7\xB0",          // j with caron: folds to "j" + a mark
       "\xE1\xBA\x9E",      // capital sharp s: folds to "ss"
   };
-  const std::string words[] = {"run", "as", "ab", "abs", "s.a", "a_b", "sed", "s\xC3\xA9" "d", "\xC3\x9F" "ab", "king",
-                               "fig", "i", "seeing", "nab", "bad-ass", "u.s"};
+  const std::string words[] = {"run",
+                               "as",
+                               "ab",
+                               "abs",
+                               "s.a",
+                               "a_b",
+                               "sed",
+                               "s\xC3\xA9"
+                               "d",
+                               "\xC3\x9F"
+                               "ab",
+                               "king",
+                               "fig",
+                               "i",
+                               "seeing",
+                               "nab",
+                               "bad-ass",
+                               "u.s"};
   std::mt19937 random(7);
   int withMatches = 0;
   for (int round = 0; round < 4000; ++round) {

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace vorn {
@@ -21,7 +21,9 @@ template <class E>
 struct RawValueTable;
 
 template <class E>
-concept RawValueEnum = requires { RawValueTable<E>::entries; };
+concept RawValueEnum = requires {
+  RawValueTable<E>::entries;
+};
 
 template <RawValueEnum E>
 using RawValueOf = typename RawValueTable<E>::Raw;
@@ -53,8 +55,7 @@ constexpr std::optional<E> fromRawValue(std::type_identity<E>, RawValueOf<E> raw
 
 // Every case in declaration order, for the enumerations that list their cases.
 template <RawValueEnum E>
-  requires(RawValueTable<E>::listsAllCases)
-constexpr auto allCases() {
+requires(RawValueTable<E>::listsAllCases) constexpr auto allCases() {
   constexpr auto& entries = RawValueTable<E>::entries;
   std::array<E, entries.size()> cases{};
   for (std::size_t i = 0; i < entries.size(); ++i) cases[i] = entries[i].first;

@@ -53,7 +53,8 @@ template <class... Fields>
 bool sameFields(const std::tuple<const Fields&...>& a, const std::tuple<const Fields&...>& b) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return (sameValue(std::get<I>(a), std::get<I>(b)) && ...);
-  }(std::index_sequence_for<Fields...>{});
+  }
+  (std::index_sequence_for<Fields...>{});
 }
 
 // Feeds values in order into one hash; an optional feeds its presence then its value, a list

@@ -53,34 +53,42 @@ TEST(Review, AbsentOptionalsAreLeftOutAndDifferFromPresentValues) {
 
 TEST(Review, BrokenRowsFailAsAWhole) {
   const JsonObjectText broken[] = {
-      reviewRow.with("rating", "0"),           reviewRow.with("rating", "5"),
-      reviewRow.with("mode", R"("fillBlank")"), reviewRow.without("reviewed_at"),
-      reviewRow.with("correct", "1"),          reviewRow.with("response_time_ms", "1.5"),
+      reviewRow.with("rating", "0"),
+      reviewRow.with("rating", "5"),
+      reviewRow.with("mode", R"("fillBlank")"),
+      reviewRow.without("reviewed_at"),
+      reviewRow.with("correct", "1"),
+      reviewRow.with("response_time_ms", "1.5"),
       reviewRow.with("input", "[]"),
   };
   for (const auto& row : broken) {
-    EXPECT_THROW(platform::json::decode<Review>(row.text(), DateForm::iso8601), DecodingError) << row.text();
+    EXPECT_THROW(platform::json::decode<Review>(row.text(), DateForm::iso8601), DecodingError)
+        << row.text();
   }
 }
 
 TEST(ReviewInsert, WritesOnlyPresentOptionalsAndIgnoresAReviewTime) {
   const auto wordId = *platform::Uuid::parse("AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE");
-  const ReviewInsert minimal{wordId, ReviewMode::listen, std::nullopt, true, ReviewRating::good, std::nullopt};
-  EXPECT_EQ(platform::json::encode(minimal, DateForm::iso8601),
-            R"({"word_id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","mode":"listen","correct":true,"rating":3})");
+  const ReviewInsert minimal{wordId, ReviewMode::listen, std::nullopt,
+                             true,   ReviewRating::good, std::nullopt};
+  EXPECT_EQ(
+      platform::json::encode(minimal, DateForm::iso8601),
+      R"({"word_id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","mode":"listen","correct":true,"rating":3})");
   const ReviewInsert empty{wordId, ReviewMode::dictation, "", false, ReviewRating::again, 0};
   const std::string text = platform::json::encode(empty, DateForm::iso8601);
-  EXPECT_EQ(text,
-            R"({"word_id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","mode":"dictation","input":"","correct":false,)"
-            R"("rating":1,"response_time_ms":0})");
+  EXPECT_EQ(
+      text,
+      R"({"word_id":"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE","mode":"dictation","input":"","correct":false,)"
+      R"("rating":1,"response_time_ms":0})");
 
   const auto decoded = platform::json::decode<ReviewInsert>(reviewRow.text(), DateForm::iso8601);
   EXPECT_EQ(decoded.wordId, wordId);
   EXPECT_EQ(decoded.mode, ReviewMode::fillBlank);
   EXPECT_EQ(decoded.input, "recieve");
   EXPECT_EQ(decoded.responseTimeMs, 4200);
-  EXPECT_THROW(platform::json::decode<ReviewInsert>(reviewRow.without("correct").text(), DateForm::iso8601),
-               DecodingError);
+  EXPECT_THROW(
+      platform::json::decode<ReviewInsert>(reviewRow.without("correct").text(), DateForm::iso8601),
+      DecodingError);
 }
 
 }  // namespace

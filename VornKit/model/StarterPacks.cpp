@@ -41,7 +41,8 @@ std::vector<StarterPack> StarterPacks::load(const std::filesystem::path& file) {
   // Any failure, reading or decoding, leaves the whole list empty; nothing is reported.
   try {
     const std::string bytes = platform::readFile(file);
-    return platform::json::decode<std::vector<StarterPack>>(bytes, platform::json::DateForm::secondsSince2001);
+    return platform::json::decode<std::vector<StarterPack>>(
+        bytes, platform::json::DateForm::secondsSince2001);
   } catch (...) {
     return {};
   }

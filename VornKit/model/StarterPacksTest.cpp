@@ -21,9 +21,11 @@ const JsonObjectText starterWord{
     {"gist", R"("安排；日程表")"},
     {"ipa_uk", R"("/ˈʃedjuːl/")"},
     {"ipa_us", R"("/ˈskedʒuːl/")"},
-    {"meanings", R"([{"pos":"verb","zh":"安排，预定","en":"to arrange for something to happen at a time"}])"},
+    {"meanings",
+     R"([{"pos":"verb","zh":"安排，预定","en":"to arrange for something to happen at a time"}])"},
     {"collocations", R"([{"en":"on schedule","zh":"按时"}])"},
-    {"example_sentences", R"([{"en":"The meeting is scheduled for 3 pm.","zh":"会议定在下午三点。"}])"},
+    {"example_sentences",
+     R"([{"en":"The meeting is scheduled for 3 pm.","zh":"会议定在下午三点。"}])"},
     {"morphemes", R"([{"text":"sched","type":"root","gloss":"sheet, list","root_key":"sched"}])"},
 };
 
@@ -34,7 +36,8 @@ std::string pack(const std::string& theme, const std::string& wordsJson) {
 class StarterPacksFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("starter-packs-" + platform::Uuid::random().lowercaseString());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("starter-packs-" + platform::Uuid::random().lowercaseString());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -50,9 +53,11 @@ class StarterPacksFile : public ::testing::Test {
 
 TEST_F(StarterPacksFile, ReadsEveryPackAndWordInFileOrder) {
   const std::string good = "[" + starterWord.text() + "]";
-  const std::string emptyLists = "[" + starterWord.with("collocations", "[]").with("morphemes", "[]").text() + "]";
-  const auto packs = loadText("[" + pack("职场", good) + "," + pack("职场", emptyLists) + "," + pack("旅行", "[]") +
-                              R"(,{"words":[],"theme":"t","subtitle":"s","extra":1}])");
+  const std::string emptyLists =
+      "[" + starterWord.with("collocations", "[]").with("morphemes", "[]").text() + "]";
+  const auto packs =
+      loadText("[" + pack("职场", good) + "," + pack("职场", emptyLists) + "," +
+               pack("旅行", "[]") + R"(,{"words":[],"theme":"t","subtitle":"s","extra":1}])");
   ASSERT_EQ(packs.size(), 4u);
   EXPECT_EQ(packs[0].id(), "职场");
   EXPECT_EQ(packs[1].theme, "职场");  // duplicate themes are both kept
@@ -75,7 +80,8 @@ TEST_F(StarterPacksFile, AnyFaultGivesAnEmptyListWithNoPartialResult) {
       "{}",
       pack("a", "[]"),
       "[" + first + "," + pack("b", "[" + starterWord.without("gist").text() + "]") + "]",
-      "[" + first + "," + pack("b", "[" + starterWord.with("collocations", "null").text() + "]") + "]",
+      "[" + first + "," + pack("b", "[" + starterWord.with("collocations", "null").text() + "]") +
+          "]",
       "[" + first + "," + pack("b", "[" + starterWord.without("morphemes").text() + "]") + "]",
       "[" + first + "," + pack("b", "[" + starterWord.with("ipa_uk", "null").text() + "]") + "]",
       "[" + first + R"(,{"theme":"b","words":[]}])",
@@ -91,7 +97,8 @@ TEST_F(StarterPacksFile, AnyFaultGivesAnEmptyListWithNoPartialResult) {
 }
 
 TEST(StarterPacks, TheShippedResourceLoadsWholeWithEveryPackNonEmpty) {
-  const std::filesystem::path shipped = std::filesystem::path(VORN_SOURCE_DIR) / "resources" / "starter-packs.json";
+  const std::filesystem::path shipped =
+      std::filesystem::path(VORN_SOURCE_DIR) / "resources" / "starter-packs.json";
   ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
   const auto packs = StarterPacks::load(shipped);
   ASSERT_FALSE(packs.empty()) << "the shipped starter packs do not decode";

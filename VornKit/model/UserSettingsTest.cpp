@@ -35,8 +35,9 @@ UserSettings decodeRow(const JsonObjectText& row) {
 TEST(UserSettings, DefaultsHoldTheBuiltInPreferences) {
   const UserSettingsDefaults& d = UserSettings::defaults();
   EXPECT_EQ(d.notificationTimes, (std::vector<NotificationTime>{{12, 30}, {21, 0}}));
-  EXPECT_EQ(d.reviewModesEnabled,
-            (std::vector<ReviewMode>{ReviewMode::dictation, ReviewMode::listen, ReviewMode::fillBlank}));
+  EXPECT_EQ(
+      d.reviewModesEnabled,
+      (std::vector<ReviewMode>{ReviewMode::dictation, ReviewMode::listen, ReviewMode::fillBlank}));
   EXPECT_EQ(d.dailyNewWordLimit, 20);
   EXPECT_EQ(d.audioAccent, AudioAccent::us);
   EXPECT_TRUE(d.customReviewLines.empty());
@@ -56,10 +57,12 @@ TEST(UserSettings, RoundTripsEveryValueAsGivenInBothDateForms) {
   EXPECT_EQ(settings.notificationTimes[1], (NotificationTime{25, -1}));
   EXPECT_EQ(settings.dailyNewWordLimit, 0);
   for (DateForm form : {DateForm::iso8601, DateForm::secondsSince2001}) {
-    EXPECT_EQ(platform::json::decode<UserSettings>(platform::json::encode(settings, form), form), settings);
+    EXPECT_EQ(platform::json::decode<UserSettings>(platform::json::encode(settings, form), form),
+              settings);
   }
-  const UserSettings empty = decodeRow(
-      settingsRow.with("custom_review_lines", "[]").with("review_modes_enabled", "[]").with("notification_times", "[]"));
+  const UserSettings empty = decodeRow(settingsRow.with("custom_review_lines", "[]")
+                                           .with("review_modes_enabled", "[]")
+                                           .with("notification_times", "[]"));
   EXPECT_TRUE(empty.customReviewLines.empty());
   EXPECT_TRUE(empty.reviewModesEnabled.empty());
   EXPECT_NE(empty, settings);
@@ -71,19 +74,25 @@ TEST(UserSettings, EveryKeyIsRequiredAndEnumerationsAreStrict) {
     broken.emplace_back(key + " missing", settingsRow.without(key));
     broken.emplace_back(key + " null", settingsRow.with(key, "null"));
   }
-  broken.emplace_back("unknown mode", settingsRow.with("review_modes_enabled", R"(["dictation","speaking"])"));
+  broken.emplace_back("unknown mode",
+                      settingsRow.with("review_modes_enabled", R"(["dictation","speaking"])"));
   broken.emplace_back("accent in capitals", settingsRow.with("audio_accent", R"("US")"));
-  broken.emplace_back("time without min", settingsRow.with("notification_times", R"([{"hour":9}])"));
-  broken.emplace_back("fractional hour", settingsRow.with("notification_times", R"([{"hour":9.5,"min":0}])"));
+  broken.emplace_back("time without min",
+                      settingsRow.with("notification_times", R"([{"hour":9}])"));
+  broken.emplace_back("fractional hour",
+                      settingsRow.with("notification_times", R"([{"hour":9.5,"min":0}])"));
   for (const auto& [what, row] : broken) {
     EXPECT_THROW(decodeRow(row), DecodingError) << what;
   }
 }
 
 TEST(UserSettings, EqualityFollowsListOrder) {
-  const UserSettings a = decodeRow(settingsRow.with("review_modes_enabled", R"(["dictation","listen"])"));
-  const UserSettings b = decodeRow(settingsRow.with("review_modes_enabled", R"(["listen","dictation"])"));
-  const UserSettings c = decodeRow(settingsRow.with("review_modes_enabled", R"(["dictation","listen"])"));
+  const UserSettings a =
+      decodeRow(settingsRow.with("review_modes_enabled", R"(["dictation","listen"])"));
+  const UserSettings b =
+      decodeRow(settingsRow.with("review_modes_enabled", R"(["listen","dictation"])"));
+  const UserSettings c =
+      decodeRow(settingsRow.with("review_modes_enabled", R"(["dictation","listen"])"));
   EXPECT_NE(a, b);
   EXPECT_EQ(a, c);
   EXPECT_EQ(std::hash<UserSettings>{}(a), std::hash<UserSettings>{}(c));
@@ -91,9 +100,12 @@ TEST(UserSettings, EqualityFollowsListOrder) {
 
 TEST(UserSettingsUpdate, WritesOnlyTheFieldsThatAreSet) {
   EXPECT_EQ(platform::json::encode(UserSettingsUpdate{}, DateForm::iso8601), "{}");
-  EXPECT_EQ(platform::json::encode(UserSettingsUpdate{.onboarded = true}, DateForm::iso8601), R"({"onboarded":true})");
-  EXPECT_EQ(platform::json::encode(UserSettingsUpdate{.customReviewLines = std::vector<std::string>{}}, DateForm::iso8601),
-            R"({"custom_review_lines":[]})");
+  EXPECT_EQ(platform::json::encode(UserSettingsUpdate{.onboarded = true}, DateForm::iso8601),
+            R"({"onboarded":true})");
+  EXPECT_EQ(
+      platform::json::encode(UserSettingsUpdate{.customReviewLines = std::vector<std::string>{}},
+                             DateForm::iso8601),
+      R"({"custom_review_lines":[]})");
   const UserSettingsUpdate all{
       .notificationTimes = std::vector<NotificationTime>{{7, 5}},
       .reviewModesEnabled = std::vector<ReviewMode>{ReviewMode::fillBlank},
@@ -103,18 +115,21 @@ TEST(UserSettingsUpdate, WritesOnlyTheFieldsThatAreSet) {
       .onboarded = false,
   };
   const std::string text = platform::json::encode(all, DateForm::iso8601);
-  EXPECT_EQ(text,
-            R"({"notification_times":[{"hour":7,"min":5}],"review_modes_enabled":["fill_blank"],)"
-            R"("daily_new_word_limit":10,"audio_accent":"uk","custom_review_lines":["x"],"onboarded":false})");
+  EXPECT_EQ(
+      text,
+      R"({"notification_times":[{"hour":7,"min":5}],"review_modes_enabled":["fill_blank"],)"
+      R"("daily_new_word_limit":10,"audio_accent":"uk","custom_review_lines":["x"],"onboarded":false})");
   const auto back = platform::json::decode<UserSettingsUpdate>(text, DateForm::iso8601);
   EXPECT_EQ(back.notificationTimes, all.notificationTimes);
   EXPECT_EQ(back.audioAccent, AudioAccent::uk);
 
-  const auto sparse = platform::json::decode<UserSettingsUpdate>(R"({"onboarded":null,"daily_new_word_limit":3})",
-                                                                 DateForm::iso8601);
+  const auto sparse = platform::json::decode<UserSettingsUpdate>(
+      R"({"onboarded":null,"daily_new_word_limit":3})", DateForm::iso8601);
   EXPECT_FALSE(sparse.onboarded.has_value());
   EXPECT_EQ(sparse.dailyNewWordLimit, 3);
-  EXPECT_THROW(platform::json::decode<UserSettingsUpdate>(R"({"audio_accent":"au"})", DateForm::iso8601), DecodingError);
+  EXPECT_THROW(
+      platform::json::decode<UserSettingsUpdate>(R"({"audio_accent":"au"})", DateForm::iso8601),
+      DecodingError);
 }
 
 }  // namespace

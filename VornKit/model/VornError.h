@@ -10,7 +10,14 @@ namespace vorn {
 // prefix ("数据库出错:请先登录"). what() is the user-facing description.
 class VornError : public std::exception {
  public:
-  enum class Case { aiProviderFailed, ttsFailed, databaseError, decodingError, invalidState, notAuthenticated };
+  enum class Case {
+    aiProviderFailed,
+    ttsFailed,
+    databaseError,
+    decodingError,
+    invalidState,
+    notAuthenticated
+  };
 
   static VornError aiProviderFailed(std::exception_ptr underlying);
   static VornError ttsFailed(std::exception_ptr underlying);

@@ -47,7 +47,8 @@ TEST(VornError, NestedErrorsChainTheirPrefixesAndKeepTheUnderlyingError) {
   } catch (const VornError& caught) {
     EXPECT_EQ(caught.kind(), VornError::Case::notAuthenticated);
   }
-  EXPECT_EQ(VornError::ttsFailed(std::make_exception_ptr(42)).errorDescription(), "语音合成失败:unknown error");
+  EXPECT_EQ(VornError::ttsFailed(std::make_exception_ptr(42)).errorDescription(),
+            "语音合成失败:unknown error");
   EXPECT_EQ(describeError(nullptr), "");
 }
 

@@ -57,8 +57,8 @@ struct Word {
 
   auto fields() const {
     return std::tie(id, userId, text, rawText, originalSentence, sourceUrl, sourceApp, gist, ipaUk,
-                    ipaUs, audioUrl, meanings, collocations, exampleSentences, morphemes, aiProvider,
-                    aiGeneratedAt, status, createdAt, updatedAt);
+                    ipaUs, audioUrl, meanings, collocations, exampleSentences, morphemes,
+                    aiProvider, aiGeneratedAt, status, createdAt, updatedAt);
   }
   friend bool operator==(const Word& a, const Word& b) {
     return record::sameFields(a.fields(), b.fields());

@@ -9,8 +9,8 @@
 namespace vorn {
 namespace {
 
-using platform::text::TextSet;
 using platform::text::textEquals;
+using platform::text::TextSet;
 using Characters = std::vector<std::string>;  // user-perceived characters, in order
 
 const std::vector<std::vector<std::string>>& irregularFormGroups() {
@@ -45,10 +45,13 @@ const std::vector<std::vector<std::string>>& irregularFormGroups() {
 
 // For each form of the irregular groups, the groups holding it: a word's forms are looked up here
 // rather than each group being searched for each form.
-const std::unordered_map<std::string, std::vector<std::size_t>, platform::text::TextHash, platform::text::TextEqual>&
+const std::unordered_map<std::string, std::vector<std::size_t>, platform::text::TextHash,
+                         platform::text::TextEqual>&
 groupsByForm() {
   static const auto index = [] {
-    std::unordered_map<std::string, std::vector<std::size_t>, platform::text::TextHash, platform::text::TextEqual> map;
+    std::unordered_map<std::string, std::vector<std::size_t>, platform::text::TextHash,
+                       platform::text::TextEqual>
+        map;
     const auto& groups = irregularFormGroups();
     for (std::size_t g = 0; g < groups.size(); ++g)
       for (const auto& form : groups[g]) map[form].push_back(g);
@@ -58,9 +61,10 @@ groupsByForm() {
 }
 
 const TextSet& variantStopWords() {
-  static const TextSet words = {"a",  "i",  "an", "as", "at", "be", "bee", "by", "do", "go", "he",
-                                "hi", "if", "in", "is", "it", "me", "my",  "no", "of", "oh", "on",
-                                "or", "ox", "so", "to", "up", "us", "we",  "ye", "am", "are", "was"};
+  static const TextSet words = {"a",  "i",  "an", "as", "at",  "be", "bee", "by", "do",
+                                "go", "he", "hi", "if", "in",  "is", "it",  "me", "my",
+                                "no", "of", "oh", "on", "or",  "ox", "so",  "to", "up",
+                                "us", "we", "ye", "am", "are", "was"};
   return words;
 }
 
@@ -93,7 +97,8 @@ std::string droppingLast(const Characters& chars, std::size_t count) {
 std::optional<std::string> undoubledStem(const std::string& b) {
   const Characters chars = characters(b);
   const std::size_t n = chars.size();
-  if (n < 2 || !textEquals(chars[n - 1], chars[n - 2]) || isVowel(chars[n - 1])) return std::nullopt;
+  if (n < 2 || !textEquals(chars[n - 1], chars[n - 2]) || isVowel(chars[n - 1]))
+    return std::nullopt;
   return droppingLast(chars, 1);
 }
 
@@ -101,7 +106,8 @@ std::optional<std::string> undoubledStem(const std::string& b) {
 std::optional<std::string> doubledFinalConsonantStem(const std::string& s) {
   const Characters chars = characters(s);
   const std::size_t n = chars.size();
-  if (n < 3 || isVowel(chars[n - 3]) || !isVowel(chars[n - 2]) || isVowel(chars[n - 1]) || isOneOf(chars[n - 1], "wxy"))
+  if (n < 3 || isVowel(chars[n - 3]) || !isVowel(chars[n - 2]) || isVowel(chars[n - 1]) ||
+      isOneOf(chars[n - 1], "wxy"))
     return std::nullopt;
   return s + chars[n - 1];
 }
@@ -110,8 +116,8 @@ TextSet inflectedForms(const std::string& s) {
   const Characters chars = characters(s);
   if (chars.size() < 2) return {s};
   TextSet forms{s};
-  const bool sibilant = endsWith(chars, "s") || endsWith(chars, "x") || endsWith(chars, "z") || endsWith(chars, "ch") ||
-                        endsWith(chars, "sh");
+  const bool sibilant = endsWith(chars, "s") || endsWith(chars, "x") || endsWith(chars, "z") ||
+                        endsWith(chars, "ch") || endsWith(chars, "sh");
   if (endsWith(chars, "y") && !isVowel(chars[chars.size() - 2])) {
     const std::string withoutY = droppingLast(chars, 1);
     forms.insert(withoutY + "ies");
@@ -172,7 +178,8 @@ std::vector<std::string> stems(const std::string& w, const Characters& chars) {
 constexpr std::size_t kLongestInflectedHeadwordBytes = 4096;
 
 TextSet wordFormVariants(std::string_view headword) {
-  const std::string w = platform::text::trimmingWhitespacesAndNewlines(platform::text::lowercased(headword));
+  const std::string w =
+      platform::text::trimmingWhitespacesAndNewlines(platform::text::lowercased(headword));
   if (w.empty()) return {};
   if (w.size() > kLongestInflectedHeadwordBytes) return {w};
   const Characters chars = characters(w);

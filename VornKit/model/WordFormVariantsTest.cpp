@@ -8,7 +8,9 @@
 namespace vorn {
 namespace {
 
-std::set<std::string> sorted(const platform::text::TextSet& forms) { return {forms.begin(), forms.end()}; }
+std::set<std::string> sorted(const platform::text::TextSet& forms) {
+  return {forms.begin(), forms.end()};
+}
 
 TEST(WordFormVariantsTest, GivesExactlyTheFormsOfTheRules) {
   struct Case {
@@ -35,14 +37,15 @@ TEST(WordFormVariantsTest, GivesExactlyTheFormsOfTheRules) {
       {"snow", {"snow", "snows", "snowed", "snowing"}},
       // "studies" yields the stems studi (drop "es"), studie (drop "s") and study.
       {"studies",
-       {"studies", "studieses", "studiesed", "studiesing", "study", "studied", "studying", "studi", "studis",
-        "studiing", "studie"}},
+       {"studies", "studieses", "studiesed", "studiesing", "study", "studied", "studying", "studi",
+        "studis", "studiing", "studie"}},
       // Over-generation is deliberate: "seed" has the stems "se" and "see", so "sing" and "saw".
       {"seed",
-       {"seed", "seeds", "seeded", "seeding", "se", "ses", "sed", "sing", "see", "sees", "seing", "saw", "seen",
-        "seeing"}},
+       {"seed", "seeds", "seeded", "seeding", "se", "ses", "sed", "sing", "see", "sees", "seing",
+        "saw", "seen", "seeing"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(sorted(wordFormVariants(c.headword)), c.forms) << c.headword;
+  for (const auto& c : cases)
+    EXPECT_EQ(sorted(wordFormVariants(c.headword)), c.forms) << c.headword;
 }
 
 TEST(WordFormVariantsTest, StemsReachIrregularGroups) {
@@ -61,10 +64,15 @@ TEST(WordFormVariantsTest, CountsUserPerceivedCharactersUnderCanonicalEquivalenc
   const auto forms = wordFormVariants(decomposed);
   // The last character is é, not e: no "e" rule fires and nothing doubles.
   EXPECT_EQ(forms.size(), 4u);
-  for (const std::string form : {"caf\xC3\xA9", "caf\xC3\xA9s", "caf\xC3\xA9" "ed", "caf\xC3\xA9ing"})
+  for (const std::string form : {"caf\xC3\xA9", "caf\xC3\xA9s",
+                                 "caf\xC3\xA9"
+                                 "ed",
+                                 "caf\xC3\xA9ing"})
     EXPECT_TRUE(forms.contains(form)) << form;
   // Two decomposed accented letters are equal characters: "ë" + "ë" undoubles.
-  const std::string doubled = "se\xCC\x88\xC3\xAB" "ing";  // e+U+0308 then U+00EB
+  const std::string doubled =
+      "se\xCC\x88\xC3\xAB"
+      "ing";  // e+U+0308 then U+00EB
   EXPECT_TRUE(wordFormVariants(doubled).contains("se\xCC\x88"));
   // One character of two scalars is still fewer than two characters.
   EXPECT_EQ(sorted(wordFormVariants("e\xCC\x81")), std::set<std::string>{"e\xCC\x81"});
@@ -74,11 +82,15 @@ TEST(WordFormVariantsTest, CountsUserPerceivedCharactersUnderCanonicalEquivalenc
 
 TEST(WordFormVariantsTest, AcceptsAnyBytes) {
   EXPECT_EQ(sorted(wordFormVariants("\xFF")), std::set<std::string>{"\xEF\xBF\xBD"});
-  EXPECT_TRUE(wordFormVariants("RUN\xC3").contains("run\xEF\xBF\xBD" "s"));
+  EXPECT_TRUE(
+      wordFormVariants("RUN\xC3").contains("run\xEF\xBF\xBD"
+                                           "s"));
   // A headword longer than any word is still trimmed and lower-cased, and gets no other forms.
   EXPECT_EQ(wordFormVariants(std::string(4096, 'a')).size(), 4u);
-  EXPECT_EQ(sorted(wordFormVariants(" " + std::string(4097, 'A') + "\n")), std::set<std::string>{std::string(4097, 'a')});
-  EXPECT_FALSE(wordFormVariants("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D").empty());  // Hebrew passes through
+  EXPECT_EQ(sorted(wordFormVariants(" " + std::string(4097, 'A') + "\n")),
+            std::set<std::string>{std::string(4097, 'a')});
+  EXPECT_FALSE(
+      wordFormVariants("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D").empty());  // Hebrew passes through
 }
 
 }  // namespace

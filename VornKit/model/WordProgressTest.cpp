@@ -38,8 +38,12 @@ WordProgress decodeRow(const JsonObjectText& row) {
 
 // A row that exists but has never been reviewed.
 WordProgress freshRow() {
-  return decodeRow(progressRow.without("last_reviewed_at").without("stability").without("difficulty")
-                       .with("fsrs_state", "0").with("lapses", "0").with("total_reviews", "0")
+  return decodeRow(progressRow.without("last_reviewed_at")
+                       .without("stability")
+                       .without("difficulty")
+                       .with("fsrs_state", "0")
+                       .with("lapses", "0")
+                       .with("total_reviews", "0")
                        .with("correct_reviews", "0"));
 }
 
@@ -65,18 +69,20 @@ TEST(WordProgress, RoundTripsAFullRowInBothDateForms) {
 TEST(WordProgress, DefaultsForCardStateLapsesAndOptionals) {
   for (const char* absent : {"missing", "null"}) {
     JsonObjectText row = progressRow;
-    for (const char* key : {"fsrs_state", "lapses", "last_reviewed_at", "stability", "difficulty"}) {
+    for (const char* key :
+         {"fsrs_state", "lapses", "last_reviewed_at", "stability", "difficulty"}) {
       row = std::string(absent) == "null" ? row.with(key, "null") : row.without(key);
     }
     const WordProgress decoded = decodeRow(row);
     EXPECT_EQ(decoded.fsrsState, FSRSCardState::new_) << absent;
     EXPECT_EQ(decoded.lapses, 0) << absent;
     EXPECT_FALSE(decoded.lastReviewedAt || decoded.stability || decoded.difficulty) << absent;
-    EXPECT_EQ(platform::json::encode(decoded, DateForm::iso8601),
-              R"({"word_id":"0F6E8C2A-7B1D-4E5F-9A3B-2C4D6E8F0A1B","user_id":"5A4B3C2D-1E0F-4A9B-8C7D-6E5F4A3B2C1D",)"
-              R"("ease_factor":2.36,"interval_days":6,"repetitions":2,"due_at":"2024-05-07T09:00:00.000Z",)"
-              R"("total_reviews":3,"correct_reviews":2,"fsrs_state":0,"lapses":0,)"
-              R"("created_at":"2024-04-20T10:00:00.000Z","updated_at":"2024-05-01T09:00:00.000Z"})");
+    EXPECT_EQ(
+        platform::json::encode(decoded, DateForm::iso8601),
+        R"({"word_id":"0F6E8C2A-7B1D-4E5F-9A3B-2C4D6E8F0A1B","user_id":"5A4B3C2D-1E0F-4A9B-8C7D-6E5F4A3B2C1D",)"
+        R"("ease_factor":2.36,"interval_days":6,"repetitions":2,"due_at":"2024-05-07T09:00:00.000Z",)"
+        R"("total_reviews":3,"correct_reviews":2,"fsrs_state":0,"lapses":0,)"
+        R"("created_at":"2024-04-20T10:00:00.000Z","updated_at":"2024-05-01T09:00:00.000Z"})");
   }
 }
 
@@ -142,33 +148,38 @@ TEST(WordProgress, AsUpdateFallsBackToUpdatedAtForARowNeverReviewed) {
   EXPECT_FALSE(update.stability.has_value());
   EXPECT_EQ(update.fsrsState, FSRSCardState::new_);
 
-  const WordProgress reviewed = decodeRow(progressRow.with("updated_at", R"("2024-05-02T00:00:00.000Z")"));
+  const WordProgress reviewed =
+      decodeRow(progressRow.with("updated_at", R"("2024-05-02T00:00:00.000Z")"));
   const WordProgressUpdate reviewedUpdate = reviewed.asUpdate();
   EXPECT_EQ(reviewedUpdate.lastReviewedAt, *reviewed.lastReviewedAt);
   EXPECT_EQ(reviewedUpdate.stability, 4.93);
   EXPECT_EQ(reviewedUpdate.lapses, 1);
-  EXPECT_EQ(platform::json::encode(reviewedUpdate, DateForm::iso8601),
-            R"({"ease_factor":2.36,"interval_days":6,"repetitions":2,"due_at":"2024-05-07T09:00:00.000Z",)"
-            R"("last_reviewed_at":"2024-05-01T09:00:00.000Z","total_reviews":3,"correct_reviews":2,)"
-            R"("stability":4.93,"difficulty":5.1,"fsrs_state":2,"lapses":1})");
+  EXPECT_EQ(
+      platform::json::encode(reviewedUpdate, DateForm::iso8601),
+      R"({"ease_factor":2.36,"interval_days":6,"repetitions":2,"due_at":"2024-05-07T09:00:00.000Z",)"
+      R"("last_reviewed_at":"2024-05-01T09:00:00.000Z","total_reviews":3,"correct_reviews":2,)"
+      R"("stability":4.93,"difficulty":5.1,"fsrs_state":2,"lapses":1})");
 }
 
 TEST(WordProgressUpdate, RequiresLastReviewedAtAndDefaultsTheRest) {
   const std::string minimal =
       R"({"ease_factor":2.5,"interval_days":1,"repetitions":1,"due_at":10,"last_reviewed_at":5,)"
       R"("total_reviews":1,"correct_reviews":1})";
-  const auto update = platform::json::decode<WordProgressUpdate>(minimal, DateForm::secondsSince2001);
+  const auto update =
+      platform::json::decode<WordProgressUpdate>(minimal, DateForm::secondsSince2001);
   EXPECT_FALSE(update.stability || update.difficulty);
   EXPECT_EQ(update.fsrsState, FSRSCardState::new_);
   EXPECT_EQ(update.lapses, 0);
   EXPECT_EQ(update.lastReviewedAt, platform::Date{5});
-  EXPECT_EQ(platform::json::encode(update, DateForm::secondsSince2001),
-            R"({"ease_factor":2.5,"interval_days":1,"repetitions":1,"due_at":10,"last_reviewed_at":5,)"
-            R"("total_reviews":1,"correct_reviews":1,"fsrs_state":0,"lapses":0})");
+  EXPECT_EQ(
+      platform::json::encode(update, DateForm::secondsSince2001),
+      R"({"ease_factor":2.5,"interval_days":1,"repetitions":1,"due_at":10,"last_reviewed_at":5,)"
+      R"("total_reviews":1,"correct_reviews":1,"fsrs_state":0,"lapses":0})");
   try {
-    platform::json::decode<WordProgressUpdate>(R"({"ease_factor":2.5,"interval_days":1,"repetitions":1,"due_at":10,)"
-                                               R"("total_reviews":1,"correct_reviews":1})",
-                                               DateForm::secondsSince2001);
+    platform::json::decode<WordProgressUpdate>(
+        R"({"ease_factor":2.5,"interval_days":1,"repetitions":1,"due_at":10,)"
+        R"("total_reviews":1,"correct_reviews":1})",
+        DateForm::secondsSince2001);
     ADD_FAILURE() << "decoded without last_reviewed_at";
   } catch (const DecodingError& e) {
     EXPECT_EQ(e.path(), "last_reviewed_at");
@@ -190,7 +201,8 @@ TEST(WordProgress, EqualityCoversEveryField) {
   ReviewSchedulerOutput other = output;
   other.repetitions = 4;
   EXPECT_NE(output, other);
-  EXPECT_EQ(std::hash<ReviewSchedulerOutput>{}(output), std::hash<ReviewSchedulerOutput>{}(ReviewSchedulerOutput(output)));
+  EXPECT_EQ(std::hash<ReviewSchedulerOutput>{}(output),
+            std::hash<ReviewSchedulerOutput>{}(ReviewSchedulerOutput(output)));
 }
 
 }  // namespace

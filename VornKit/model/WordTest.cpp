@@ -69,8 +69,9 @@ TEST(Word, RoundTripsThroughBothDateForms) {
 
 TEST(Word, MissingOrNullOptionalsAndDefaultedListsReadAsAbsentOrEmpty) {
   JsonObjectText bare = fullRow, nulled = fullRow;
-  for (const char* key : {"original_sentence", "source_url", "source_app", "gist", "ipa_uk", "ipa_us",
-                          "audio_url", "collocations", "morphemes", "ai_provider", "ai_generated_at"}) {
+  for (const char* key :
+       {"original_sentence", "source_url", "source_app", "gist", "ipa_uk", "ipa_us", "audio_url",
+        "collocations", "morphemes", "ai_provider", "ai_generated_at"}) {
     bare = bare.without(key);
     nulled = nulled.with(key, "null");
   }
@@ -102,23 +103,32 @@ TEST(Word, DecodingFailsOnTheFirstBrokenKeyAndNamesIt) {
   using Kind = DecodingError::Kind;
   const DecodingCase cases[] = {
       {"missing meanings", fullRow.without("meanings"), "meanings", Kind::keyNotFound},
-      {"null example_sentences", fullRow.with("example_sentences", "null"), "example_sentences", Kind::valueNotFound},
+      {"null example_sentences", fullRow.with("example_sentences", "null"), "example_sentences",
+       Kind::valueNotFound},
       {"missing id", fullRow.without("id"), "id", Kind::keyNotFound},
       {"id not a uuid", fullRow.with("id", R"("not-a-uuid")"), "id", Kind::dataCorrupted},
       {"text a number", fullRow.with("text", "1"), "text", Kind::typeMismatch},
       {"optional of wrong type", fullRow.with("ipa_uk", "5"), "ipa_uk", Kind::typeMismatch},
-      {"defaulted list of wrong type", fullRow.with("collocations", R"({"en":"x"})"), "collocations", Kind::typeMismatch},
-      {"status in other capitals", fullRow.with("status", R"("Ready")"), "status", Kind::dataCorrupted},
-      {"status with a trailing space", fullRow.with("status", R"("ready ")"), "status", Kind::dataCorrupted},
-      {"status as the case name", fullRow.with("status", R"("pendingAI")"), "status", Kind::dataCorrupted},
-      {"unknown morpheme type", fullRow.with("morphemes", R"([{"text":"x","type":"Root","gloss":"g"}])"),
+      {"defaulted list of wrong type", fullRow.with("collocations", R"({"en":"x"})"),
+       "collocations", Kind::typeMismatch},
+      {"status in other capitals", fullRow.with("status", R"("Ready")"), "status",
+       Kind::dataCorrupted},
+      {"status with a trailing space", fullRow.with("status", R"("ready ")"), "status",
+       Kind::dataCorrupted},
+      {"status as the case name", fullRow.with("status", R"("pendingAI")"), "status",
+       Kind::dataCorrupted},
+      {"unknown morpheme type",
+       fullRow.with("morphemes", R"([{"text":"x","type":"Root","gloss":"g"}])"),
        "morphemes[0].type", Kind::dataCorrupted},
-      {"meaning without en", fullRow.with("meanings", R"([{"pos":"n","zh":"z"}])"), "meanings[0].en", Kind::keyNotFound},
-      {"example audio of wrong type", fullRow.with("example_sentences", R"([{"en":"a","zh":"b","audio_url":false}])"),
+      {"meaning without en", fullRow.with("meanings", R"([{"pos":"n","zh":"z"}])"),
+       "meanings[0].en", Kind::keyNotFound},
+      {"example audio of wrong type",
+       fullRow.with("example_sentences", R"([{"en":"a","zh":"b","audio_url":false}])"),
        "example_sentences[0].audio_url", Kind::typeMismatch},
-      {"bad date text", fullRow.with("created_at", R"("yesterday")"), "created_at", Kind::dataCorrupted},
-      {"two faults: the earlier key is reported", fullRow.without("user_id").with("status", R"("x")"), "user_id",
-       Kind::keyNotFound},
+      {"bad date text", fullRow.with("created_at", R"("yesterday")"), "created_at",
+       Kind::dataCorrupted},
+      {"two faults: the earlier key is reported",
+       fullRow.without("user_id").with("status", R"("x")"), "user_id", Kind::keyNotFound},
   };
   for (const auto& c : cases) {
     try {
@@ -136,21 +146,23 @@ TEST(Word, HostileInputFailsCleanly) {
   for (int i = 0; i < 5000; ++i) deep += "[";
   const std::string inputs[] = {
       fullRow.with("text", "\"\xC3\x28\"").text(),  // invalid UTF-8
-      fullRow.with("meanings", deep).text(),         // deep and unterminated
-      fullRow.with("created_at", "1e400").text(),    // out of double range, seconds form
-      fullRow.text().substr(0, 100),                 // truncated
+      fullRow.with("meanings", deep).text(),        // deep and unterminated
+      fullRow.with("created_at", "1e400").text(),   // out of double range, seconds form
+      fullRow.text().substr(0, 100),                // truncated
       "[]",
       "",
   };
   for (const auto& input : inputs) {
-    EXPECT_THROW(platform::json::decode<Word>(input, DateForm::secondsSince2001), DecodingError) << input.substr(0, 40);
+    EXPECT_THROW(platform::json::decode<Word>(input, DateForm::secondsSince2001), DecodingError)
+        << input.substr(0, 40);
   }
 }
 
 TEST(Word, AudioPathsListTheWordsThenTheExamplesAudioInOrder) {
   Word word = decodeRow(fullRow);
   word.audioUrl.reset();
-  word.exampleSentences = {{"a", "b", "same.mp3"}, {"c", "d", std::nullopt}, {"e", "f", "same.mp3"}};
+  word.exampleSentences = {
+      {"a", "b", "same.mp3"}, {"c", "d", std::nullopt}, {"e", "f", "same.mp3"}};
   EXPECT_EQ(word.audioPaths(), (std::vector<std::string>{"same.mp3", "same.mp3"}));
   word.audioUrl = "";
   EXPECT_EQ(word.audioPaths(), (std::vector<std::string>{"", "same.mp3", "same.mp3"}));

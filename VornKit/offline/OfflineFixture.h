@@ -49,27 +49,36 @@ class ScopedDataHome {
 inline std::shared_ptr<VornSupabaseClient> facadeOn(platform::testing::LoopbackBackend& server,
                                                     const std::filesystem::path& dataHome) {
   const ScopedDataHome scoped(dataHome);
-  return std::make_shared<VornSupabaseClient>(server.url(), std::string(platform::testing::LoopbackBackend::publishableKey));
+  return std::make_shared<VornSupabaseClient>(
+      server.url(), std::string(platform::testing::LoopbackBackend::publishableKey));
 }
 
 // Signs `email` in on `client` with the code the loopback auth service "e-mailed"; gives the id
 // the service gave the user.
-inline platform::Uuid signIn(VornSupabaseClient& client, platform::testing::LoopbackAuth& auth, const std::string& email) {
+inline platform::Uuid signIn(VornSupabaseClient& client, platform::testing::LoopbackAuth& auth,
+                             const std::string& email) {
   platform::testing::runToCompletion(client.auth.signInWithMagicLink(email, std::nullopt));
-  return platform::testing::runToCompletion(client.auth.verifyEmailOTP(email, auth.codeSentTo(email).value_or("")));
+  return platform::testing::runToCompletion(
+      client.auth.verifyEmailOTP(email, auth.codeSentTo(email).value_or("")));
 }
 
-inline void signOut(VornSupabaseClient& client) { platform::testing::runToCompletion(client.auth.signOut()); }
+inline void signOut(VornSupabaseClient& client) {
+  platform::testing::runToCompletion(client.auth.signOut());
+}
 
 // A words row of `user`, ready unless told otherwise.
-inline std::string wordRow(platform::Uuid user, platform::Uuid id, const std::string& status = "ready") {
-  return R"({"id":")" + id.lowercaseString() + R"(","user_id":")" + user.lowercaseString() + R"(","text":"w)" +
-         id.lowercaseString() + R"(","raw_text":"w","status":")" + status + R"("})";
+inline std::string wordRow(platform::Uuid user, platform::Uuid id,
+                           const std::string& status = "ready") {
+  return R"({"id":")" + id.lowercaseString() + R"(","user_id":")" + user.lowercaseString() +
+         R"(","text":"w)" + id.lowercaseString() + R"(","raw_text":"w","status":")" + status +
+         R"("})";
 }
 
 // A progress row of `user`, last reviewed at `reviewedAt` when given.
-inline std::string progressRow(platform::Uuid user, platform::Uuid wordId, std::optional<platform::Date> reviewedAt = std::nullopt) {
-  std::string row = R"({"word_id":")" + wordId.lowercaseString() + R"(","user_id":")" + user.lowercaseString() + "\"";
+inline std::string progressRow(platform::Uuid user, platform::Uuid wordId,
+                               std::optional<platform::Date> reviewedAt = std::nullopt) {
+  std::string row = R"({"word_id":")" + wordId.lowercaseString() + R"(","user_id":")" +
+                    user.lowercaseString() + "\"";
   if (reviewedAt) row += R"(,"last_reviewed_at":")" + platform::iso8601String(*reviewedAt) + "\"";
   return row + "}";
 }
@@ -80,7 +89,8 @@ class OfflineFixture {
  protected:
   OfflineFixture() { server.clearRequests(); }
 
-  std::shared_ptr<OfflineReviewDataSource> makeSource(ReviewSnapshotStore::BeforeReplaceHook hook = {}) {
+  std::shared_ptr<OfflineReviewDataSource> makeSource(
+      ReviewSnapshotStore::BeforeReplaceHook hook = {}) {
     return OfflineReviewDataSource::create(client, user, base, std::move(hook), clock);
   }
 

@@ -23,7 +23,8 @@ constexpr std::int64_t maxListedRows = 5000;
 // wait for the next cycle: a restart in between would send them once more.
 constexpr int removalAttempts = 3;
 
-std::vector<WordProgress> dueFromSnapshot(const ReviewSnapshot& snapshot, platform::Date at, std::int64_t limit) {
+std::vector<WordProgress> dueFromSnapshot(const ReviewSnapshot& snapshot, platform::Date at,
+                                          std::int64_t limit) {
   std::set<Uuid> ready;
   for (const Word& word : snapshot.words) {
     if (word.status == WordStatus::ready) ready.insert(word.id);
@@ -32,8 +33,10 @@ std::vector<WordProgress> dueFromSnapshot(const ReviewSnapshot& snapshot, platfo
   for (const WordProgress& row : snapshot.progress) {
     if (row.dueAt < at && ready.contains(row.wordId)) due.push_back(row);
   }
-  std::stable_sort(due.begin(), due.end(), [](const WordProgress& a, const WordProgress& b) { return a.dueAt < b.dueAt; });
-  due.resize(std::min<std::size_t>(due.size(), static_cast<std::size_t>(std::max<std::int64_t>(limit, 0))));
+  std::stable_sort(due.begin(), due.end(),
+                   [](const WordProgress& a, const WordProgress& b) { return a.dueAt < b.dueAt; });
+  due.resize(std::min<std::size_t>(due.size(),
+                                   static_cast<std::size_t>(std::max<std::int64_t>(limit, 0))));
   return due;
 }
 
@@ -79,8 +82,8 @@ Task<bool> succeeded(Task<T> task) {
 }
 
 // The flush that `runFlush` starts: it holds the flush gate's turn until it ends.
-Task<void> runHoldingTurn(std::shared_ptr<OfflineReviewDataSource> self, platform::SerialGate::Turn turn,
-                          Task<void> flush) {
+Task<void> runHoldingTurn(std::shared_ptr<OfflineReviewDataSource> self,
+                          platform::SerialGate::Turn turn, Task<void> flush) {
   (void)self;
   (void)turn;
   co_await std::move(flush);
@@ -89,22 +92,24 @@ Task<void> runHoldingTurn(std::shared_ptr<OfflineReviewDataSource> self, platfor
 }  // namespace
 
 std::shared_ptr<OfflineReviewDataSource> OfflineReviewDataSource::create(
-    std::shared_ptr<VornSupabaseClient> client, Uuid userId, std::optional<std::filesystem::path> baseDirectory,
+    std::shared_ptr<VornSupabaseClient> client, Uuid userId,
+    std::optional<std::filesystem::path> baseDirectory,
     ReviewSnapshotStore::BeforeReplaceHook beforeReplace, const platform::Clock& clock) {
   return std::shared_ptr<OfflineReviewDataSource>(new OfflineReviewDataSource(
       std::move(client), userId, std::move(baseDirectory), std::move(beforeReplace), clock));
 }
 
-OfflineReviewDataSource::OfflineReviewDataSource(std::shared_ptr<VornSupabaseClient> client, Uuid userId,
-                                                 std::optional<std::filesystem::path> baseDirectory,
-                                                 ReviewSnapshotStore::BeforeReplaceHook beforeReplace,
-                                                 const platform::Clock& clock)
+OfflineReviewDataSource::OfflineReviewDataSource(
+    std::shared_ptr<VornSupabaseClient> client, Uuid userId,
+    std::optional<std::filesystem::path> baseDirectory,
+    ReviewSnapshotStore::BeforeReplaceHook beforeReplace, const platform::Clock& clock)
     : client_(std::move(client)),
       userId_(userId),
       clock_(clock),
       store_(userId, std::move(baseDirectory), std::move(beforeReplace)) {}
 
-Task<std::vector<WordProgress>> OfflineReviewDataSource::dueWords(platform::Date at, std::int64_t limit) {
+Task<std::vector<WordProgress>> OfflineReviewDataSource::dueWords(platform::Date at,
+                                                                  std::int64_t limit) {
   return actor_.run([self = shared_from_this(), at, limit]() -> Task<std::vector<WordProgress>> {
     const auto snapshot = self->store_.loadSnapshot();
     if (snapshot) co_return dueFromSnapshot(*snapshot, at, limit);
@@ -132,32 +137,41 @@ Task<std::optional<UserSettings>> OfflineReviewDataSource::loadSettings() {
 }
 
 Task<std::optional<Uuid>> OfflineReviewDataSource::currentUserId() {
-  return actor_.run([self = shared_from_this()]() -> Task<std::optional<Uuid>> { co_return self->userId_; });
+  return actor_.run(
+      [self = shared_from_this()]() -> Task<std::optional<Uuid>> { co_return self->userId_; });
 }
 
-Task<void> OfflineReviewDataSource::saveProgress(Uuid wordId, Uuid userId, WordProgressUpdate update) {
+Task<void> OfflineReviewDataSource::saveProgress(Uuid wordId, Uuid userId,
+                                                 WordProgressUpdate update) {
   return actor_.run([self = shared_from_this(), wordId, userId, update]() -> Task<void> {
     self->store_.patchSnapshotProgress(wordId, userId, update);
-    const bool queued = self->store_.enqueueProgress(PendingProgressWrite{Uuid::random(), wordId, userId, update});
+    const bool queued =
+        self->store_.enqueueProgress(PendingProgressWrite{Uuid::random(), wordId, userId, update});
     if (!queued) {
-      platform::diagnostic("[OfflineReviewDataSource] 离线进度入队失败 wordId=" + wordId.uuidString() + " —— 重启后将丢失。");
+      platform::diagnostic("[OfflineReviewDataSource] 离线进度入队失败 wordId=" +
+                           wordId.uuidString() + " —— 重启后将丢失。");
     }
     co_return;
   });
 }
 
 Task<void> OfflineReviewDataSource::insertReview(ReviewInsert review, Uuid userId) {
-  return actor_.run([self = shared_from_this(), review = std::move(review), userId]() -> Task<void> {
-    const bool queued = self->store_.enqueueReview(PendingReviewWrite{Uuid::random(), review, userId, self->clock_.now()});
-    if (!queued) {
-      platform::diagnostic("[OfflineReviewDataSource] 离线流水入队失败 —— 该条统计流水可能丢失(不影响进度)。");
-    }
-    co_return;
-  });
+  return actor_.run(
+      [self = shared_from_this(), review = std::move(review), userId]() -> Task<void> {
+        const bool queued = self->store_.enqueueReview(
+            PendingReviewWrite{Uuid::random(), review, userId, self->clock_.now()});
+        if (!queued) {
+          platform::diagnostic(
+              "[OfflineReviewDataSource] 离线流水入队失败 —— 该条统计流水可能丢失(不影响进度)。");
+        }
+        co_return;
+      });
 }
 
 Task<std::int64_t> OfflineReviewDataSource::pendingSyncCount() {
-  return actor_.run([self = shared_from_this()]() -> Task<std::int64_t> { co_return self->store_.pendingProgressCount(); });
+  return actor_.run([self = shared_from_this()]() -> Task<std::int64_t> {
+    co_return self->store_.pendingProgressCount();
+  });
 }
 
 Task<void> OfflineReviewDataSource::flushPending() {
@@ -243,7 +257,8 @@ Task<bool> OfflineReviewDataSource::flushCycle() {
 Task<bool> OfflineReviewDataSource::sendProgress(const std::vector<PendingProgressWrite>& queue) {
   bool sent = false;
   for (const PendingProgressWrite& entry : queue) {
-    auto sending = succeeded(client_->progress.updateIfNewer(entry.wordId, entry.userId, entry.update));
+    auto sending =
+        succeeded(client_->progress.updateIfNewer(entry.wordId, entry.userId, entry.update));
     const bool ok = co_await std::move(sending);
     if (ok) {
       confirmedProgress_.insert(entry.id);
@@ -274,20 +289,26 @@ Task<void> OfflineReviewDataSource::refreshSnapshot() {
   const std::uint64_t clears = clearCount_;
   namespace asio = boost::asio;
   const auto executor = co_await asio::this_coro::executor;
-  auto words = asio::co_spawn(executor, platform::detail::cooperative(client_->words.list(maxListedRows)), asio::deferred);
-  auto progress = asio::co_spawn(executor, platform::detail::cooperative(client_->progress.listAll(maxListedRows)), asio::deferred);
-  auto settings = asio::co_spawn(executor, platform::detail::cooperative(client_->settings.get()), asio::deferred);
-  auto group = asio::experimental::make_parallel_group(std::move(words), std::move(progress), std::move(settings));
+  auto words = asio::co_spawn(
+      executor, platform::detail::cooperative(client_->words.list(maxListedRows)), asio::deferred);
+  auto progress = asio::co_spawn(
+      executor, platform::detail::cooperative(client_->progress.listAll(maxListedRows)),
+      asio::deferred);
+  auto settings = asio::co_spawn(executor, platform::detail::cooperative(client_->settings.get()),
+                                 asio::deferred);
+  auto group = asio::experimental::make_parallel_group(std::move(words), std::move(progress),
+                                                       std::move(settings));
   auto reading = group.async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
-  auto [order, wordsFailure, wordRows, progressFailure, progressRows, settingsFailure, settingsRow] =
-      co_await std::move(reading);
+  auto [order, wordsFailure, wordRows, progressFailure, progressRows, settingsFailure,
+        settingsRow] = co_await std::move(reading);
   (void)order;
   if (wordsFailure || progressFailure || settingsFailure) co_return;
   // The reads answer for whoever is signed in by now, and a clear meanwhile must stay a clear.
   auto checkingAgain = signedInAsOwnUser();
   const bool stillOwnUser = co_await std::move(checkingAgain);
   if (!stillOwnUser || clearCount_ != clears) co_return;
-  store_.saveSnapshot(ReviewSnapshot{std::move(wordRows), std::move(progressRows), std::move(settingsRow), clock_.now()});
+  store_.saveSnapshot(ReviewSnapshot{std::move(wordRows), std::move(progressRows),
+                                     std::move(settingsRow), clock_.now()});
 }
 
 }  // namespace vorn

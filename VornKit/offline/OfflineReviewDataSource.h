@@ -45,7 +45,8 @@ class OfflineReviewDataSource final : public ReviewDataSource,
 
   // From the snapshot (ready words' rows due strictly before `at`, earliest first, equal due
   // times in snapshot order, at most `limit`; a negative limit gives none), else the backend.
-  platform::Task<std::vector<WordProgress>> dueWords(platform::Date at, std::int64_t limit) override;
+  platform::Task<std::vector<WordProgress>> dueWords(platform::Date at,
+                                                     std::int64_t limit) override;
   // The snapshot's words, else the backend's (at most 5000).
   platform::Task<std::vector<Word>> listWords() override;
   // The snapshot's settings (nothing when it holds none), else the backend's.
@@ -55,7 +56,8 @@ class OfflineReviewDataSource final : public ReviewDataSource,
 
   // Patches the snapshot and queues the write (the newest per word wins); never throws. A queue
   // file that cannot be written is reported by a printed line.
-  platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid userId, WordProgressUpdate update) override;
+  platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid userId,
+                                    WordProgressUpdate update) override;
   // Queues the answered card with the current time as its answer time; never throws.
   platform::Task<void> insertReview(ReviewInsert review, platform::Uuid userId) override;
   // The number of queued progress writes (queued reviews are not counted).
@@ -73,7 +75,8 @@ class OfflineReviewDataSource final : public ReviewDataSource,
  private:
   OfflineReviewDataSource(std::shared_ptr<VornSupabaseClient> client, platform::Uuid userId,
                           std::optional<std::filesystem::path> baseDirectory,
-                          ReviewSnapshotStore::BeforeReplaceHook beforeReplace, const platform::Clock& clock);
+                          ReviewSnapshotStore::BeforeReplaceHook beforeReplace,
+                          const platform::Clock& clock);
 
   // The bodies below run on the actor.
   platform::Task<void> runFlush();

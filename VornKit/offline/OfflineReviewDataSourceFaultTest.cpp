@@ -40,7 +40,8 @@ using platform::testing::LoopbackRequest;
 #define VORN_FAULT_RUN_SANITIZED 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(VORN_FAULT_RUN_SANITIZED)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
+    defined(VORN_FAULT_RUN_SANITIZED)
 constexpr bool kSanitized = true;
 constexpr int kRuns = 100;  // the sanitized debug build makes each run several times slower
 #else
@@ -57,8 +58,8 @@ constexpr double kLandingRate = 0.2;  // of a kept request, after each operation
 constexpr const char* kLandingHeader = "X-Test-Late-Landing";
 
 enum class Fault { errorStatus, lateLanding, dropBeforeHandling, dropAfterHandling, truncatedBody };
-constexpr std::array kFaults = {Fault::errorStatus, Fault::lateLanding, Fault::dropBeforeHandling, Fault::dropAfterHandling,
-                                Fault::truncatedBody};
+constexpr std::array kFaults = {Fault::errorStatus, Fault::lateLanding, Fault::dropBeforeHandling,
+                                Fault::dropAfterHandling, Fault::truncatedBody};
 
 const char* nameOf(Fault fault) {
   switch (fault) {
@@ -98,9 +99,12 @@ class ScratchFolder {
   ScratchFolder() {
     const std::filesystem::path memory = "/dev/shm";
     std::error_code error;
-    const auto parent = std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
+    const auto parent = std::filesystem::is_directory(memory, error)
+                            ? memory
+                            : std::filesystem::temp_directory_path();
     std::string pattern = (parent / "vorn-fault-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder in " + parent.string());
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot create a folder in " + parent.string());
     path_ = pattern;
   }
   ~ScratchFolder() {
@@ -130,7 +134,12 @@ struct SharedBackend {
 class OneRun {
  public:
   OneRun(unsigned seed, FaultCounts& totals, SharedBackend& backend)
-      : backend_(backend), server_(backend.server), rest_(backend.rest), user_(backend.user), rng_(seed), totals_(totals) {
+      : backend_(backend),
+        server_(backend.server),
+        rest_(backend.rest),
+        user_(backend.user),
+        rng_(seed),
+        totals_(totals) {
     for (int i = 0; i < kWords; ++i) words_[i] = platform::Uuid::random();
     std::string wordRows = "[", progressRows = "[";
     for (int i = 0; i < kWords; ++i) {
@@ -140,11 +149,15 @@ class OneRun {
     rest_.seed("words", wordRows + "]");
     rest_.seed("word_progress", progressRows + "]");
     server_.setFaultChooser([this, requestRng = std::mt19937(seed ^ 0x9e3779b9u)](
-                                const LoopbackRequest& request, std::size_t) mutable -> std::optional<LoopbackFault> {
+                                const LoopbackRequest& request,
+                                std::size_t) mutable -> std::optional<LoopbackFault> {
       const std::lock_guard lock(mutex_);
-      if (!faulty_ || !request.path.starts_with("/rest/v1/") || request.header(kLandingHeader)) return std::nullopt;
-      if (std::uniform_real_distribution<>(0, 1)(requestRng) >= kRequestFaultRate) return std::nullopt;
-      const Fault fault = kFaults[std::uniform_int_distribution<std::size_t>(0, kFaults.size() - 1)(requestRng)];
+      if (!faulty_ || !request.path.starts_with("/rest/v1/") || request.header(kLandingHeader))
+        return std::nullopt;
+      if (std::uniform_real_distribution<>(0, 1)(requestRng) >= kRequestFaultRate)
+        return std::nullopt;
+      const Fault fault =
+          kFaults[std::uniform_int_distribution<std::size_t>(0, kFaults.size() - 1)(requestRng)];
       ++totals_.requests[fault];
       switch (fault) {
         case Fault::errorStatus: return LoopbackFault::errorStatus(503);
@@ -155,7 +168,8 @@ class OneRun {
         case Fault::dropAfterHandling:
         case Fault::truncatedBody:
           if (isReviewInsert(request)) ++lostAnswers_[inputOf(request.body)];
-          return fault == Fault::dropAfterHandling ? LoopbackFault::dropAfterHandling() : LoopbackFault::truncatedBody();
+          return fault == Fault::dropAfterHandling ? LoopbackFault::dropAfterHandling()
+                                                   : LoopbackFault::truncatedBody();
       }
       return std::nullopt;
     });
@@ -184,7 +198,8 @@ class OneRun {
 
  private:
   std::shared_ptr<OfflineReviewDataSource> makeSource(ReviewSnapshotStore::BeforeReplaceHook hook) {
-    return OfflineReviewDataSource::create(backend_.client, user_, folder_.path(), std::move(hook), clock_);
+    return OfflineReviewDataSource::create(backend_.client, user_, folder_.path(), std::move(hook),
+                                           clock_);
   }
   template <class T>
   static T run(platform::Task<T> task) {
@@ -233,29 +248,32 @@ class OneRun {
       const std::lock_guard lock(mutex_);
       std::vector<LoopbackRequest> staying;
       for (auto& request : late_) {
-        (std::uniform_real_distribution<>(0, 1)(rng_) < rate ? landing : staying).push_back(std::move(request));
+        (std::uniform_real_distribution<>(0, 1)(rng_) < rate ? landing : staying)
+            .push_back(std::move(request));
       }
       late_ = std::move(staying);
     }
     for (const LoopbackRequest& request : landing) {
       platform::http::HttpRequest sent;
       sent.method = request.method;
-      sent.url = server_.url() + request.rawPath + (request.rawQuery.empty() ? "" : "?" + request.rawQuery);
+      sent.url = server_.url() + request.rawPath +
+                 (request.rawQuery.empty() ? "" : "?" + request.rawQuery);
       for (const char* name : {"apikey", "Authorization", "Content-Type", "Prefer", "Accept"}) {
         if (auto value = request.header(name)) sent.headers.emplace_back(name, *value);
       }
       sent.headers.emplace_back(kLandingHeader, "1");
       sent.body = request.body;
       const auto answer = run(backend_.lander->send(std::move(sent)));
-      ASSERT_LT(answer.status, 300) << request.method << " " << request.path << " did not land: " << answer.body;
+      ASSERT_LT(answer.status, 300)
+          << request.method << " " << request.path << " did not land: " << answer.body;
       if (isReviewInsert(request)) ++lostAnswers_[inputOf(request.body)];
     }
   }
 
   std::map<std::string, int> storedCopies() const {
     std::map<std::string, int> copies;
-    for (const Review& review : platform::json::decode<std::vector<Review>>(rest_.rowsJSON("reviews"),
-                                                                            platform::json::DateForm::iso8601)) {
+    for (const Review& review : platform::json::decode<std::vector<Review>>(
+             rest_.rowsJSON("reviews"), platform::json::DateForm::iso8601)) {
       if (ours(review.wordId)) ++copies[review.input.value_or("")];
     }
     return copies;
@@ -267,16 +285,19 @@ class OneRun {
     const auto copies = storedCopies();
     for (const PendingReviewWrite& entry : files_.loadReviewQueue()) {
       const std::string input = entry.review.input.value_or("");
-      if (copies.contains(input) && copies.at(input) > lostAnswers_[input]) ++storedButQueued_[input];
+      if (copies.contains(input) && copies.at(input) > lostAnswers_[input])
+        ++storedButQueued_[input];
     }
     source_ = makeSource(std::move(hook));
   }
 
-  bool ours(platform::Uuid wordId) const { return std::ranges::find(words_, wordId) != words_.end(); }
+  bool ours(platform::Uuid wordId) const {
+    return std::ranges::find(words_, wordId) != words_.end();
+  }
 
   std::vector<WordProgress> progressRows() const {
-    auto rows = platform::json::decode<std::vector<WordProgress>>(rest_.rowsJSON("word_progress"),
-                                                                  platform::json::DateForm::iso8601);
+    auto rows = platform::json::decode<std::vector<WordProgress>>(
+        rest_.rowsJSON("word_progress"), platform::json::DateForm::iso8601);
     std::erase_if(rows, [this](const WordProgress& row) { return !ours(row.wordId); });
     return rows;
   }
@@ -304,7 +325,8 @@ class OneRun {
     EXPECT_TRUE(files_.loadProgressQueue().empty());
     EXPECT_TRUE(files_.loadReviewQueue().empty());
     std::map<platform::Uuid, platform::Date> stored;
-    for (const WordProgress& row : progressRows()) stored[row.wordId] = row.lastReviewedAt.value_or(platform::Date{0});
+    for (const WordProgress& row : progressRows())
+      stored[row.wordId] = row.lastReviewedAt.value_or(platform::Date{0});
     for (int i = 0; i < kWords; ++i) {
       const double reviewed = stored[words_[i]].secondsSinceReferenceDate;
       const double expected = newest_[i] ? newest_[i]->secondsSinceReferenceDate : 0;
@@ -322,7 +344,8 @@ class OneRun {
       totals_.duplicateReviews += std::max(count - 1, 0);
       copies.erase(input);
     }
-    for (const auto& [input, count] : copies) ADD_FAILURE() << input << " was stored but never queued";
+    for (const auto& [input, count] : copies)
+      ADD_FAILURE() << input << " was stored but never queued";
   }
 
   SharedBackend& backend_;
@@ -361,12 +384,16 @@ TEST(OfflineReviewDataSourceFaultTest, RandomFaultsLoseNoQueuedWriteAndNeverGoBa
     OneRun(seed, totals, *backend).play();
     if (::testing::Test::HasFailure()) break;
   }
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%d randomized runs in %.1f s; faults injected:", kRuns, seconds);
   for (const auto& [fault, count] : totals.requests) std::printf(" %s %d,", nameOf(fault), count);
-  std::printf(" queue-file write %d; review answers lost %d; confirmed reviews still queued at a restart %d;"
-              " duplicate rows %d\n",
-              totals.fileWrites, totals.lostReviewAnswers, totals.resentAfterRestart, totals.duplicateReviews);
+  std::printf(
+      " queue-file write %d; review answers lost %d; confirmed reviews still queued at a restart "
+      "%d;"
+      " duplicate rows %d\n",
+      totals.fileWrites, totals.lostReviewAnswers, totals.resentAfterRestart,
+      totals.duplicateReviews);
   // The minute holds for the full run of the normal build on a machine with cores to spare; on a
   // busier one the time says more about the other work than about this.
   double load = 0;

@@ -26,7 +26,8 @@ const platform::Uuid kWordC = uuid("C0C1C2C3-D4D5-4E6E-8F7F-A8A9AAABACAD");
 
 bool isTableRequest(const LoopbackRequest& r) { return r.path.starts_with("/rest/v1/"); }
 bool isTableWrite(const LoopbackRequest& r) { return r.method != "GET" && isTableRequest(r); }
-int countOf(const std::vector<LoopbackRequest>& requests, const std::string& method, const std::string& table) {
+int countOf(const std::vector<LoopbackRequest>& requests, const std::string& method,
+            const std::string& table) {
   int n = 0;
   for (const auto& r : requests) n += r.method == method && r.path == "/rest/v1/" + table;
   return n;
@@ -36,7 +37,8 @@ class OfflineReviewDataSourceTest : public ::testing::Test, protected OfflineFix
  protected:
   void seedBackend() {
     rest.seed("words", "[" + wordRow(user, kWordA) + "," + wordRow(user, kWordB) + "]");
-    rest.seed("word_progress", "[" + progressRow(user, kWordA) + "," + progressRow(user, kWordB, kAnswered + 3600) + "]");
+    rest.seed("word_progress", "[" + progressRow(user, kWordA) + "," +
+                                   progressRow(user, kWordB, kAnswered + 3600) + "]");
   }
 };
 
@@ -75,8 +77,9 @@ TEST_F(OfflineReviewDataSourceTest, WithSnapshotReadsAnswerLocallyWithoutRequest
   const platform::Date at = kAnswered;
   // A: due before `at`; B: due exactly at `at`; C: not ready; missing: no word; then a second
   // row of A due as early as the first, which must keep its place after it.
-  snapshot.progress = {sampleRow(kWordA, at - 60), sampleRow(kWordB, at), sampleRow(kWordC, at - 600),
-                       sampleRow(missing, at - 600), sampleRow(kWordA, at - 60)};
+  snapshot.progress = {sampleRow(kWordA, at - 60), sampleRow(kWordB, at),
+                       sampleRow(kWordC, at - 600), sampleRow(missing, at - 600),
+                       sampleRow(kWordA, at - 60)};
   snapshot.progress[4].easeFactor = 1.3;
   files.saveSnapshot(snapshot);
   auto source = makeSource();
@@ -114,18 +117,23 @@ TEST_F(OfflineReviewDataSourceTest, SavesKeepTheNewestWritePerWordAndReviewsAreN
 }
 
 TEST_F(OfflineReviewDataSourceTest, FailedQueueWritesArePrintedAndNeverThrown) {
-  auto source = makeSource([](const std::filesystem::path&) { throw std::runtime_error("disk full"); });
+  auto source =
+      makeSource([](const std::filesystem::path&) { throw std::runtime_error("disk full"); });
   platform::DiagnosticCapture capture;
   run(source->saveProgress(kWordA, user, sampleUpdate()));
   run(source->insertReview(reviewWrite(kWordA).review, user));
   EXPECT_THAT(capture.lines(),
-              ::testing::Contains("[OfflineReviewDataSource] 离线进度入队失败 wordId=" + kWordA.uuidString() +
-                                  " —— 重启后将丢失。"));
-  EXPECT_THAT(capture.lines(), ::testing::Contains("[OfflineReviewDataSource] 离线流水入队失败 —— 该条统计流水可能丢失(不影响进度)。"));
+              ::testing::Contains("[OfflineReviewDataSource] 离线进度入队失败 wordId=" +
+                                  kWordA.uuidString() + " —— 重启后将丢失。"));
+  EXPECT_THAT(
+      capture.lines(),
+      ::testing::Contains(
+          "[OfflineReviewDataSource] 离线流水入队失败 —— 该条统计流水可能丢失(不影响进度)。"));
   EXPECT_EQ(run(source->pendingSyncCount()), 0);
 }
 
-TEST_F(OfflineReviewDataSourceTest, FlushSendsProgressOnlyOverOlderRowsAndReviewsWithTheirAnswerTime) {
+TEST_F(OfflineReviewDataSourceTest,
+       FlushSendsProgressOnlyOverOlderRowsAndReviewsWithTheirAnswerTime) {
   seedBackend();
   auto source = makeSource();
   clock.set(kAnswered);  // the review is answered now and flushed two hours later
@@ -141,8 +149,10 @@ TEST_F(OfflineReviewDataSourceTest, FlushSendsProgressOnlyOverOlderRowsAndReview
   EXPECT_EQ(countOf(requests, "PATCH", "word_progress"), 2);  // A, and C's that changes nothing
   EXPECT_EQ(countOf(requests, "POST", "reviews"), 1);
   EXPECT_EQ(rest.rowCount("word_progress"), 2u);
-  EXPECT_THAT(rest.rowsJSON("word_progress"), HasSubstr(R"("last_reviewed_at":"2024-10-07T14:20:00.123+00:00")"));
-  EXPECT_THAT(rest.rowsJSON("reviews"), HasSubstr(R"("reviewed_at":"2024-10-07T13:20:00.123+00:00")"));
+  EXPECT_THAT(rest.rowsJSON("word_progress"),
+              HasSubstr(R"("last_reviewed_at":"2024-10-07T14:20:00.123+00:00")"));
+  EXPECT_THAT(rest.rowsJSON("reviews"),
+              HasSubstr(R"("reviewed_at":"2024-10-07T13:20:00.123+00:00")"));
   EXPECT_THAT(files.loadProgressQueue(), IsEmpty());
   EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
 }
@@ -164,7 +174,8 @@ TEST_F(OfflineReviewDataSourceTest, FlushCyclesUntilOneSendsNothingAndKeepsWhatF
   // progress entry once more, sends nothing new and ends the flush.
   server.clearFaults();
   server.clearRequests();
-  server.failNext(LoopbackFault::errorStatus(503), 2, [](const LoopbackRequest& r) { return r.path == "/rest/v1/word_progress"; });
+  server.failNext(LoopbackFault::errorStatus(503), 2,
+                  [](const LoopbackRequest& r) { return r.path == "/rest/v1/word_progress"; });
   run(source->flushPending());
   const auto requests = server.requests();
   EXPECT_EQ(countOf(requests, "GET", "word_progress"), 2);
@@ -177,7 +188,8 @@ TEST_F(OfflineReviewDataSourceTest, ConfirmedEntriesAreNeverSentAgainWhenTheirRe
   seedBackend();
   std::atomic<bool> failQueueWrites{false};
   auto source = makeSource([&](const std::filesystem::path& file) {
-    if (failQueueWrites && file.filename() == "reviews_queue.json") throw std::runtime_error("injected");
+    if (failQueueWrites && file.filename() == "reviews_queue.json")
+      throw std::runtime_error("injected");
   });
   run(source->insertReview(reviewWrite(kWordA).review, user));
   platform::DiagnosticCapture quiet;
@@ -222,7 +234,8 @@ TEST_F(OfflineReviewDataSourceTest, AFailedRefreshReadKeepsTheOldSnapshot) {
   seedBackend();
   files.saveSnapshot(sampleSnapshot());
   auto source = makeSource();
-  server.failNext(LoopbackFault::errorStatus(500), 1, [](const LoopbackRequest& r) { return r.path == "/rest/v1/user_settings"; });
+  server.failNext(LoopbackFault::errorStatus(500), 1,
+                  [](const LoopbackRequest& r) { return r.path == "/rest/v1/user_settings"; });
   run(source->sync());
   ASSERT_TRUE(files.loadSnapshot().has_value());
   EXPECT_EQ(files.loadSnapshot()->capturedAt, sampleSnapshot().capturedAt);
@@ -249,15 +262,15 @@ TEST_F(OfflineReviewDataSourceTest, AClearDuringASyncIsNotUndoneByIt) {
   seedBackend();
   auto source = makeSource();
   run(source->saveProgress(kWordA, user, sampleUpdate()));
-  server.failNext(LoopbackFault::delayed(150ms), 1, [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; });
+  server.failNext(LoopbackFault::delayed(150ms), 1,
+                  [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; });
   std::atomic<bool> done{false};
   platform::spawnOnMain([](auto source, std::atomic<bool>& done) -> platform::Task<void> {
     co_await source->sync();
     done = true;
   }(source, done));
-  ASSERT_TRUE(platform::testing::runUntil([&] {
-    return countOf(server.requests(), "GET", "words") == 1;
-  }));
+  ASSERT_TRUE(
+      platform::testing::runUntil([&] { return countOf(server.requests(), "GET", "words") == 1; }));
   run(source->sync());  // asks for one more pass, which the clear must drop too
   run(source->clearLocal());
   ASSERT_TRUE(platform::testing::runUntil([&] { return done.load(); }));

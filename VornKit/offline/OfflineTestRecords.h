@@ -38,15 +38,17 @@ inline WordProgressUpdate sampleUpdate(platform::Date reviewedAt = kAnswered,
                             .lapses = 1};
 }
 
-inline PendingProgressWrite progressWrite(platform::Uuid wordId, platform::Date reviewedAt = kAnswered) {
+inline PendingProgressWrite progressWrite(platform::Uuid wordId,
+                                          platform::Date reviewedAt = kAnswered) {
   return PendingProgressWrite{platform::Uuid::random(), wordId, kUser, sampleUpdate(reviewedAt)};
 }
 
-inline PendingReviewWrite reviewWrite(platform::Uuid wordId, std::optional<std::string> input = "ephemeral") {
-  return PendingReviewWrite{platform::Uuid::random(),
-                            ReviewInsert{wordId, ReviewMode::dictation, std::move(input), true,
-                                         ReviewRating::good, 1830},
-                            kUser, kAnswered};
+inline PendingReviewWrite reviewWrite(platform::Uuid wordId,
+                                      std::optional<std::string> input = "ephemeral") {
+  return PendingReviewWrite{
+      platform::Uuid::random(),
+      ReviewInsert{wordId, ReviewMode::dictation, std::move(input), true, ReviewRating::good, 1830},
+      kUser, kAnswered};
 }
 
 inline Word sampleWord(platform::Uuid id, std::string text) {

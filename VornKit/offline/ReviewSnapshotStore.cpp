@@ -33,8 +33,8 @@ std::string describe(std::exception_ptr failure) {
 }
 
 void reportReadFailure(const fs::path& file, std::exception_ptr failure) {
-  platform::diagnostic(std::string(kTag) + file.filename().string() + " 读取/解码失败: " +
-                       describe(std::move(failure)) + " —— 备份为 .corrupt。");
+  platform::diagnostic(std::string(kTag) + file.filename().string() +
+                       " 读取/解码失败: " + describe(std::move(failure)) + " —— 备份为 .corrupt。");
 }
 
 void reportWriteFailure(const fs::path& file, std::exception_ptr failure) {
@@ -74,7 +74,8 @@ void applyUpdate(WordProgress& row, const WordProgressUpdate& update) {
 
 }  // namespace
 
-ReviewSnapshotStore::ReviewSnapshotStore(platform::Uuid userId, std::optional<fs::path> baseDirectory,
+ReviewSnapshotStore::ReviewSnapshotStore(platform::Uuid userId,
+                                         std::optional<fs::path> baseDirectory,
                                          BeforeReplaceHook beforeReplace)
     : dir_((baseDirectory ? *baseDirectory : VornApplicationSupport::directory()) / directoryName /
            userId.lowercaseString()),
@@ -148,7 +149,8 @@ std::optional<ReviewSnapshot> ReviewSnapshotStore::loadSnapshot() {
 bool ReviewSnapshotStore::enqueueProgress(const PendingProgressWrite& write) {
   std::lock_guard lock(mutex_);
   auto queue = readQueue<PendingProgressWrite>(progressQueueURL_);
-  std::erase_if(queue, [&](const PendingProgressWrite& entry) { return entry.wordId == write.wordId; });
+  std::erase_if(queue,
+                [&](const PendingProgressWrite& entry) { return entry.wordId == write.wordId; });
   queue.push_back(write);
   return writeFile(queue, progressQueueURL_);
 }

@@ -90,7 +90,8 @@ class ReviewSnapshotStore {
   // fields, and updatedAt set to the update's lastReviewedAt) and writes the snapshot back.
   // Without a readable snapshot or such a row nothing is written. The row is found by word id
   // alone; `userId` is not consulted.
-  void patchSnapshotProgress(platform::Uuid wordId, platform::Uuid userId, const WordProgressUpdate& update);
+  void patchSnapshotProgress(platform::Uuid wordId, platform::Uuid userId,
+                             const WordProgressUpdate& update);
 
   // Removes the files of the folder (".corrupt" copies and leftover temporaries too) and leaves
   // the folder empty. Failures are ignored and nothing is printed.

@@ -56,11 +56,14 @@ class ReviewSnapshotStoreTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(base); }
 
-  void put(std::string_view name, std::string_view bytes) const { std::ofstream(dir / name) << bytes; }
+  void put(std::string_view name, std::string_view bytes) const {
+    std::ofstream(dir / name) << bytes;
+  }
   std::string contents(std::string_view name) const { return platform::readFile(dir / name); }
   std::vector<std::string> names() const {
     std::vector<std::string> result;
-    for (const auto& entry : fs::directory_iterator(dir)) result.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+      result.push_back(entry.path().filename().string());
     return result;
   }
 
@@ -122,8 +125,10 @@ TEST_F(ReviewSnapshotStoreTest, EachFileReadsBackInANewStoreAndIsTheOwnersAlone)
   EXPECT_EQ(platform::json::encode(restarted.loadReviewQueue(), kFiles),
             platform::json::encode(std::vector{review}, kFiles));
 
-  EXPECT_THAT(contents("progress_queue.json"), StartsWith("[{\"id\":\"" + progress.id.uuidString() + "\""));
-  EXPECT_THAT(names(), UnorderedElementsAre("snapshot.json", "progress_queue.json", "reviews_queue.json"));
+  EXPECT_THAT(contents("progress_queue.json"),
+              StartsWith("[{\"id\":\"" + progress.id.uuidString() + "\""));
+  EXPECT_THAT(names(),
+              UnorderedElementsAre("snapshot.json", "progress_queue.json", "reviews_queue.json"));
   for (const auto& name : names()) EXPECT_EQ(modeOf(dir / name), kOwnerOnlyFile) << name;
   EXPECT_THAT(lines.lines(), IsEmpty());
 }
@@ -212,7 +217,8 @@ TEST_F(ReviewSnapshotStoreTest, AnUnreadableFileIsMovedAsideOnce) {
     EXPECT_TRUE(c.loadsNothing(*store));
     ASSERT_EQ(captured.lines().size(), 1u);
     const std::string line = captured.lines()[0];
-    EXPECT_THAT(line, StartsWith("[ReviewSnapshotStore] " + std::string(c.name) + " 读取/解码失败: "));
+    EXPECT_THAT(line,
+                StartsWith("[ReviewSnapshotStore] " + std::string(c.name) + " 读取/解码失败: "));
     EXPECT_TRUE(line.ends_with(" —— 备份为 .corrupt。")) << line;
     EXPECT_FALSE(fs::exists(dir / c.name));
     EXPECT_EQ(contents(std::string(c.name) + ".corrupt"), R"({"words":[)");
@@ -253,7 +259,8 @@ TEST_F(ReviewSnapshotStoreTest, AFailedWriteIsReportedAndKeepsThePreviousFile) {
   EXPECT_TRUE(store->enqueueReview(reviewWrite(kWordA)));
   EXPECT_FALSE(store->enqueueProgress(progressWrite(kWordB)));
   EXPECT_EQ(contents("progress_queue.json"), before);
-  EXPECT_THAT(names(), UnorderedElementsAre("progress_queue.json", "reviews_queue.json"));  // no temporary left
+  EXPECT_THAT(names(), UnorderedElementsAre("progress_queue.json",
+                                            "reviews_queue.json"));  // no temporary left
 
   const auto written = lines.lines();
   ASSERT_EQ(written.size(), 2u);
@@ -325,12 +332,14 @@ TEST_F(ReviewSnapshotStoreTest, AFolderThatCannotBeMadeIsReportedAndWritesFailUn
   DiagnosticCapture captured;
   ReviewSnapshotStore stuck(kUser, blocked);
   ASSERT_EQ(captured.lines().size(), 1u);
-  EXPECT_THAT(captured.lines()[0], StartsWith("[ReviewSnapshotStore] 无法创建离线目录 " +
-                                              (blocked / "offline_review" / kUserFolder).string() + ": "));
+  EXPECT_THAT(captured.lines()[0],
+              StartsWith("[ReviewSnapshotStore] 无法创建离线目录 " +
+                         (blocked / "offline_review" / kUserFolder).string() + ": "));
 
   EXPECT_FALSE(stuck.loadSnapshot());
   EXPECT_FALSE(stuck.enqueueReview(reviewWrite(kWordA)));
-  EXPECT_THAT(captured.lines().back(), StartsWith("[ReviewSnapshotStore] 写入失败 reviews_queue.json: "));
+  EXPECT_THAT(captured.lines().back(),
+              StartsWith("[ReviewSnapshotStore] 写入失败 reviews_queue.json: "));
 
   fs::remove(blocked);
   stuck.clear();

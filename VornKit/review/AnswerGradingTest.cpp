@@ -84,7 +84,7 @@ TEST(LevenshteinDistanceTest, CountsCharacterEditsWithoutNormalising) {
       {"e\u0301", "e", 1},  // one character, not two
       {"\r\n", "\n", 1},    // CR LF is one character
       {"学习", "学", 1},
-      {"👍🏽", "👍", 1},       // an emoji with its skin tone is one character
+      {"👍🏽", "👍", 1},  // an emoji with its skin tone is one character
   };
   for (const Case& c : cases) {
     EXPECT_EQ(levenshteinDistance(c.a, c.b), c.expected) << '"' << c.a << "\" / \"" << c.b << '"';

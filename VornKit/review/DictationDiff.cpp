@@ -35,7 +35,8 @@ namespace {
 // The full edit-distance table, rows by answer position and columns by headword position.
 class DistanceTable {
  public:
-  DistanceTable(const grading::CharacterSequence& answer, const grading::CharacterSequence& headword)
+  DistanceTable(const grading::CharacterSequence& answer,
+                const grading::CharacterSequence& headword)
       : columns_(headword.size() + 1), cells_((answer.size() + 1) * columns_) {
     for (std::size_t i = 0; i <= answer.size(); ++i) at(i, 0) = i;
     for (std::size_t j = 0; j <= headword.size(); ++j) at(0, j) = j;

@@ -35,14 +35,19 @@ struct DiffCase {
 
 TEST(DictationDiffTest, AlignsAnswerWithHeadword) {
   const DiffCase cases[] = {
-      {"helo", "hello", {E::match("h"), E::match("e"), E::missing("l"), E::match("l"), E::match("o")}},
+      {"helo",
+       "hello",
+       {E::match("h"), E::match("e"), E::missing("l"), E::match("l"), E::match("o")}},
       {"aa", "a", {E::extra("a"), E::match("a")}},
-      {"xapple", "apple",
+      {"xapple",
+       "apple",
        {E::extra("x"), E::match("a"), E::match("p"), E::match("p"), E::match("l"), E::match("e")}},
-      {"apples", "apple",
+      {"apples",
+       "apple",
        {E::match("a"), E::match("p"), E::match("p"), E::match("l"), E::match("e"), E::extra("s")}},
       {"ab", "ba", {E::substitution("b", "a"), E::substitution("a", "b")}},
-      {"recieve", "receive",
+      {"recieve",
+       "receive",
        {E::match("r"), E::match("e"), E::match("c"), E::substitution("e", "i"),
         E::substitution("i", "e"), E::match("v"), E::match("e")}},
       {"", "cat", {E::missing("c"), E::missing("a"), E::missing("t")}},
@@ -50,7 +55,8 @@ TEST(DictationDiffTest, AlignsAnswerWithHeadword) {
       {"", "", {}},
       {"Cat ", "cat", {E::match("c"), E::match("a"), E::match("t")}},
       {"at", "cat", {E::missing("c"), E::match("a"), E::match("t")}},
-      {"ice cream", "icecream",
+      {"ice cream",
+       "icecream",
        {E::match("i"), E::match("c"), E::match("e"), E::extra(" "), E::match("c"), E::match("r"),
         E::match("e"), E::match("a"), E::match("m")}},
   };
@@ -67,16 +73,20 @@ TEST(DictationDiffTest, KeepsWholeCharactersAndTheAnswersSpelling) {
   EXPECT_EQ(diff[3].character(), "e\u0301");
   EXPECT_EQ(diff[3], E::match("\u00E9"));
 
-  EXPECT_EQ(describe(dictationDiff("学习", "学生")), describe({E::match("学"), E::substitution("生", "习")}));
+  EXPECT_EQ(describe(dictationDiff("学习", "学生")),
+            describe({E::match("学"), E::substitution("生", "习")}));
   EXPECT_EQ(describe(dictationDiff("nai\u0308ve", "naive")),
             describe({E::match("n"), E::match("a"), E::substitution("i", "i\u0308"), E::match("v"),
                       E::match("e")}));
 }
 
 TEST(DictationDiffTest, NonMatchesNumberTheEditDistance) {
-  const std::pair<std::string, std::string> pairs[] = {
-      {"definately", "definitely"}, {"accomodate", "accommodate"}, {"xyz", "abcdef"},
-      {"teh", "the"},              {"mississippi", "misisipi"},   {"苹果汁", "果汁机"}};
+  const std::pair<std::string, std::string> pairs[] = {{"definately", "definitely"},
+                                                       {"accomodate", "accommodate"},
+                                                       {"xyz", "abcdef"},
+                                                       {"teh", "the"},
+                                                       {"mississippi", "misisipi"},
+                                                       {"苹果汁", "果汁机"}};
   for (const auto& [input, target] : pairs) {
     const std::vector<E> diff = dictationDiff(input, target);
     std::int64_t edits = 0, targetSide = 0, inputSide = 0;

@@ -8,7 +8,20 @@ namespace vorn {
 
 // The emblem the app draws for a medal; each kind belongs to exactly one medal. The raw value
 // is the case name. No JSON form.
-enum class EmblemKind { spark, lamp, wildfire, cut, stele, stelae, ripple, current, ocean, leaf, sprig, garden };
+enum class EmblemKind {
+  spark,
+  lamp,
+  wildfire,
+  cut,
+  stele,
+  stelae,
+  ripple,
+  current,
+  ocean,
+  leaf,
+  sprig,
+  garden
+};
 
 template <>
 struct RawValueTable<EmblemKind> {

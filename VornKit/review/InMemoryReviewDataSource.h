@@ -22,7 +22,16 @@ namespace vorn::testing {
 
 class InMemoryReviewDataSource : public ReviewDataSource {
  public:
-  enum class Call { dueWords, listWords, loadSettings, currentUserId, saveProgress, insertReview, pendingSyncCount, flushPending };
+  enum class Call {
+    dueWords,
+    listWords,
+    loadSettings,
+    currentUserId,
+    saveProgress,
+    insertReview,
+    pendingSyncCount,
+    flushPending
+  };
   static constexpr int always = -1;
 
   struct Saved {
@@ -109,7 +118,8 @@ class InMemoryReviewDataSource : public ReviewDataSource {
     return lastLimit_;
   }
 
-  platform::Task<std::vector<WordProgress>> dueWords(platform::Date at, std::int64_t limit) override {
+  platform::Task<std::vector<WordProgress>> dueWords(platform::Date at,
+                                                     std::int64_t limit) override {
     co_await enter(Call::dueWords);
     {
       std::lock_guard lock(mutex_);
@@ -140,7 +150,8 @@ class InMemoryReviewDataSource : public ReviewDataSource {
     co_return userId;
   }
 
-  platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid owner, WordProgressUpdate update) override {
+  platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid owner,
+                                    WordProgressUpdate update) override {
     {
       std::lock_guard lock(mutex_);
       saveAttempts_.push_back(wordId);
@@ -189,7 +200,8 @@ class InMemoryReviewDataSource : public ReviewDataSource {
       std::lock_guard lock(mutex_);
       calls_.push_back(call);
       if (held_[call]) {
-        timer = std::make_shared<boost::asio::steady_timer>(executor, boost::asio::steady_timer::time_point::max());
+        timer = std::make_shared<boost::asio::steady_timer>(
+            executor, boost::asio::steady_timer::time_point::max());
         waiting_[call].push_back(timer);
       }
     }

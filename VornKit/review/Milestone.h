@@ -38,7 +38,9 @@ struct Milestone {
   // Keys in field order; an absent "achieved_at" is left out.
   void toJSON(platform::json::Writer& writer) const;
 
-  auto fields() const { return std::tie(id, userId, kind, metric, target, name, achievedAt, createdAt); }
+  auto fields() const {
+    return std::tie(id, userId, kind, metric, target, name, achievedAt, createdAt);
+  }
   friend bool operator==(const Milestone& a, const Milestone& b) {
     return record::sameFields(a.fields(), b.fields());
   }

@@ -18,15 +18,24 @@ TEST(MilestoneCatalog, HoldsTwelveMedalsWithTheirExactTexts) {
   const Row rows[] = {
       {"streak:7", "星火", "SPARK", "Ⅰ", "火种已燃", "spark", "连续 7 天提笔,火种就此燃起。"},
       {"streak:30", "长明", "VIGIL", "Ⅱ", "一月不熄", "lamp", "30 天不曾间断,这盏灯长明不熄。"},
-      {"streak:100", "燎原", "WILDFIRE", "Ⅲ", "星火燎原", "wildfire", "100 天日日不辍,星火已成燎原之势。"},
-      {"mastered:50", "初镌", "FIRST CUT", "Ⅰ", "落下第一刀", "cut", "50 个词刻入记忆,落下了第一刀。"},
-      {"mastered:200", "勒石", "INSCRIBE", "Ⅱ", "勒词入石", "stele", "200 个词勒石成文,字字入石三分。"},
-      {"mastered:500", "碑林", "STELAE", "Ⅲ", "蔚然成林", "stelae", "500 个词蔚然成林,立成一片碑林。"},
-      {"reviews:100", "涟漪", "RIPPLE", "Ⅰ", "漾开微澜", "ripple", "第 100 次亲手写下,每一笔都叩在同一处,漾开一圈涟漪。"},
-      {"reviews:1000", "川流", "CURRENT", "Ⅱ", "积流成川", "current", "1000 次提笔不辍,涓滴已积成川流。"},
-      {"reviews:5000", "沧海", "OCEAN", "Ⅲ", "百川归海", "ocean", "5000 次反复打磨,百川终归于沧海。"},
-      {"total:100", "拾遗", "FORAGE", "Ⅰ", "拾起遗落的词", "leaf", "拾起 100 个遗落的词,一一收进囊中。"},
-      {"total:500", "百草", "HERBARIUM", "Ⅱ", "采得百草", "sprig", "采得 500 株草木,渐成一架百草。"},
+      {"streak:100", "燎原", "WILDFIRE", "Ⅲ", "星火燎原", "wildfire",
+       "100 天日日不辍,星火已成燎原之势。"},
+      {"mastered:50", "初镌", "FIRST CUT", "Ⅰ", "落下第一刀", "cut",
+       "50 个词刻入记忆,落下了第一刀。"},
+      {"mastered:200", "勒石", "INSCRIBE", "Ⅱ", "勒词入石", "stele",
+       "200 个词勒石成文,字字入石三分。"},
+      {"mastered:500", "碑林", "STELAE", "Ⅲ", "蔚然成林", "stelae",
+       "500 个词蔚然成林,立成一片碑林。"},
+      {"reviews:100", "涟漪", "RIPPLE", "Ⅰ", "漾开微澜", "ripple",
+       "第 100 次亲手写下,每一笔都叩在同一处,漾开一圈涟漪。"},
+      {"reviews:1000", "川流", "CURRENT", "Ⅱ", "积流成川", "current",
+       "1000 次提笔不辍,涓滴已积成川流。"},
+      {"reviews:5000", "沧海", "OCEAN", "Ⅲ", "百川归海", "ocean",
+       "5000 次反复打磨,百川终归于沧海。"},
+      {"total:100", "拾遗", "FORAGE", "Ⅰ", "拾起遗落的词", "leaf",
+       "拾起 100 个遗落的词,一一收进囊中。"},
+      {"total:500", "百草", "HERBARIUM", "Ⅱ", "采得百草", "sprig",
+       "采得 500 株草木,渐成一架百草。"},
       {"total:2000", "满园", "GARDEN", "Ⅲ", "春色满园", "garden", "集齐 2000 个词,春色已然满园。"},
   };
   const auto& specs = MilestoneCatalog::allSpecs();
@@ -71,7 +80,8 @@ TEST(MilestoneCatalog, SeriesInOrderWithTheirMedals) {
     EXPECT_EQ(series[i].unit(), rows[i].unit);
     EXPECT_EQ(series[i].metric, rows[i].metric);
     ASSERT_EQ(series[i].tiers.size(), 3u);
-    for (std::size_t t = 0; t < 3; ++t) EXPECT_EQ(series[i].tiers[t], MilestoneCatalog::allSpecs()[i * 3 + t]);
+    for (std::size_t t = 0; t < 3; ++t)
+      EXPECT_EQ(series[i].tiers[t], MilestoneCatalog::allSpecs()[i * 3 + t]);
     EXPECT_EQ(MilestoneCatalog::series(rows[i].metric), series[i]);
   }
 }
@@ -90,7 +100,8 @@ TEST(MilestoneCatalog, LookupsMatchOnlyCataloguePairs) {
   for (const Case& c : {Case{true, 0, MedalStatus::earned}, Case{true, -1, MedalStatus::earned},
                         Case{false, 1, MedalStatus::active}, Case{false, 0, MedalStatus::locked},
                         Case{false, -3, MedalStatus::locked}}) {
-    EXPECT_EQ(MilestoneCatalog::status(c.achieved, c.current), c.expected) << c.achieved << c.current;
+    EXPECT_EQ(MilestoneCatalog::status(c.achieved, c.current), c.expected)
+        << c.achieved << c.current;
   }
   EXPECT_EQ(fromRawValue<MedalStatus>("earned"), MedalStatus::earned);
   EXPECT_FALSE(fromRawValue<MedalStatus>("Earned").has_value());
@@ -98,9 +109,16 @@ TEST(MilestoneCatalog, LookupsMatchOnlyCataloguePairs) {
   EXPECT_FALSE(fromRawValue<EmblemKind>("stela").has_value());
 }
 
-Milestone row(MilestoneKind kind, MilestoneMetric metric, std::int64_t target, std::string name = "x") {
-  return Milestone{platform::Uuid::random(), platform::Uuid::random(), kind, metric, target, std::move(name),
-                   std::nullopt, platform::Date{0}};
+Milestone row(MilestoneKind kind, MilestoneMetric metric, std::int64_t target,
+              std::string name = "x") {
+  return Milestone{platform::Uuid::random(),
+                   platform::Uuid::random(),
+                   kind,
+                   metric,
+                   target,
+                   std::move(name),
+                   std::nullopt,
+                   platform::Date{0}};
 }
 
 TEST(MilestoneEvaluator, MissingPresetsComparesPresetRowsByMetricAndTarget) {
@@ -117,14 +135,17 @@ TEST(MilestoneEvaluator, MissingPresetsComparesPresetRowsByMetricAndTarget) {
   EXPECT_EQ(MilestoneEvaluator::missingPresets({}, catalog), catalog);
   EXPECT_TRUE(MilestoneEvaluator::missingPresets({}, {}).empty());
 
-  const std::vector<Preset> doubled{Preset(MilestoneMetric::streak, -2, "a"), Preset(MilestoneMetric::streak, -2, "a"),
+  const std::vector<Preset> doubled{Preset(MilestoneMetric::streak, -2, "a"),
+                                    Preset(MilestoneMetric::streak, -2, "a"),
                                     Preset(MilestoneMetric::reviews, 3, "b")};
-  EXPECT_EQ(MilestoneEvaluator::missingPresets({row(MilestoneKind::preset, MilestoneMetric::reviews, 3)}, doubled),
+  EXPECT_EQ(MilestoneEvaluator::missingPresets(
+                {row(MilestoneKind::preset, MilestoneMetric::reviews, 3)}, doubled),
             (std::vector<Preset>{doubled[0], doubled[0]}));
-  EXPECT_TRUE(MilestoneEvaluator::missingPresets({row(MilestoneKind::preset, MilestoneMetric::streak, -2),
-                                                  row(MilestoneKind::preset, MilestoneMetric::reviews, 3)},
-                                                 doubled)
-                  .empty());
+  EXPECT_TRUE(
+      MilestoneEvaluator::missingPresets({row(MilestoneKind::preset, MilestoneMetric::streak, -2),
+                                          row(MilestoneKind::preset, MilestoneMetric::reviews, 3)},
+                                         doubled)
+          .empty());
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ struct MilestoneMetrics {
   std::int64_t reviews = 0;   // reviews done, over all progress rows
   std::int64_t total = 0;     // words in the user's word book
 
-  MilestoneMetrics(std::int64_t streak, std::int64_t mastered, std::int64_t reviews, std::int64_t total)
+  MilestoneMetrics(std::int64_t streak, std::int64_t mastered, std::int64_t reviews,
+                   std::int64_t total)
       : streak(streak), mastered(mastered), reviews(reviews), total(total) {}
 
   // The field of the same name as `metric`.
@@ -25,8 +26,8 @@ struct MilestoneMetrics {
   // given; `reviews` is the sum of every row's totalReviews (held at the int64 maximum rather
   // than wrapping) and `mastered` the number of mastered rows. Every row counts on its own, with
   // no matching to words. Pure; any thread.
-  static MilestoneMetrics compute(std::int64_t wordCount, const std::vector<WordProgress>& progresses,
-                                  std::int64_t streak);
+  static MilestoneMetrics compute(std::int64_t wordCount,
+                                  const std::vector<WordProgress>& progresses, std::int64_t streak);
 
   friend bool operator==(const MilestoneMetrics&, const MilestoneMetrics&) = default;
 };

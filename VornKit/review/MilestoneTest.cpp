@@ -27,10 +27,17 @@ WordProgress row(std::int64_t intervalDays, std::int64_t totalReviews, bool revi
   return progress;
 }
 
-Milestone milestone(MilestoneMetric metric, std::int64_t target, std::optional<Date> achievedAt = {},
-                    MilestoneKind kind = MilestoneKind::custom, std::string name = "goal") {
-  return Milestone{platform::Uuid::random(), platform::Uuid::random(), kind, metric, target,
-                   std::move(name), achievedAt, Date{0}};
+Milestone milestone(MilestoneMetric metric, std::int64_t target,
+                    std::optional<Date> achievedAt = {}, MilestoneKind kind = MilestoneKind::custom,
+                    std::string name = "goal") {
+  return Milestone{platform::Uuid::random(),
+                   platform::Uuid::random(),
+                   kind,
+                   metric,
+                   target,
+                   std::move(name),
+                   achievedAt,
+                   Date{0}};
 }
 
 TEST(MilestoneEnumerations, RawValuesAndDisplayTexts) {
@@ -109,7 +116,9 @@ TEST(MilestoneEvaluator, ProgressIsTheClampedFraction) {
         << rawValue(c.metric) << " " << c.target;
   }
   // An achieved streak that has since broken reports the current figure, not 1.
-  EXPECT_EQ(MilestoneEvaluator::progress(milestone(MilestoneMetric::mastered, 100, Date{1}), metrics), 0.5);
+  EXPECT_EQ(
+      MilestoneEvaluator::progress(milestone(MilestoneMetric::mastered, 100, Date{1}), metrics),
+      0.5);
 }
 
 const JsonObjectText milestoneRow{
@@ -136,12 +145,14 @@ TEST(Milestone, RoundTripsAndWritesKeysInFieldOrder) {
 }
 
 TEST(Milestone, AbsentAchievementIsLeftOutAndDiffersFromAPresentOne) {
-  for (const JsonObjectText& text : {milestoneRow.with("achieved_at", "null"), milestoneRow.without("achieved_at")}) {
+  for (const JsonObjectText& text :
+       {milestoneRow.with("achieved_at", "null"), milestoneRow.without("achieved_at")}) {
     const Milestone m = platform::json::decode<Milestone>(text.text(), DateForm::iso8601);
     EXPECT_FALSE(m.isAchieved());
     EXPECT_EQ(platform::json::encode(m, DateForm::iso8601).find("achieved_at"), std::string::npos);
   }
-  const Milestone open = platform::json::decode<Milestone>(milestoneRow.without("achieved_at").text(), DateForm::iso8601);
+  const Milestone open = platform::json::decode<Milestone>(
+      milestoneRow.without("achieved_at").text(), DateForm::iso8601);
   Milestone done = open;
   done.achievedAt = Date{0};
   EXPECT_NE(open, done);
@@ -152,10 +163,14 @@ TEST(Milestone, AbsentAchievementIsLeftOutAndDiffersFromAPresentOne) {
 
 TEST(Milestone, BrokenRowsFailAsAWhole) {
   const JsonObjectText broken[] = {
-      milestoneRow.with("kind", R"("system")"),   milestoneRow.with("metric", R"("Mastered")"),
-      milestoneRow.with("target", R"("50")"),     milestoneRow.with("target", "1.5"),
-      milestoneRow.without("name"),               milestoneRow.with("name", "null"),
-      milestoneRow.without("created_at"),         milestoneRow.with("achieved_at", "12"),
+      milestoneRow.with("kind", R"("system")"),
+      milestoneRow.with("metric", R"("Mastered")"),
+      milestoneRow.with("target", R"("50")"),
+      milestoneRow.with("target", "1.5"),
+      milestoneRow.without("name"),
+      milestoneRow.with("name", "null"),
+      milestoneRow.without("created_at"),
+      milestoneRow.with("achieved_at", "12"),
   };
   for (const JsonObjectText& text : broken) {
     EXPECT_THROW(platform::json::decode<Milestone>(text.text(), DateForm::iso8601), DecodingError)

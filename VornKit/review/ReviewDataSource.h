@@ -27,7 +27,8 @@ class ReviewDataSource {
 
   // The user's progress rows due strictly before `at`, at most `limit`, in review order (the
   // session keeps that order). Throws on failure.
-  virtual platform::Task<std::vector<WordProgress>> dueWords(platform::Date at, std::int64_t limit) = 0;
+  virtual platform::Task<std::vector<WordProgress>> dueWords(platform::Date at,
+                                                             std::int64_t limit) = 0;
 
   // The user's words, ids unique within one result, rows of any status. Throws on failure.
   virtual platform::Task<std::vector<Word>> listWords() = 0;

@@ -11,11 +11,15 @@ namespace {
 // A conformer with a backend and no queue of its own: only the six required operations.
 class QueuelessDataSource final : public ReviewDataSource {
  public:
-  platform::Task<std::vector<WordProgress>> dueWords(platform::Date, std::int64_t) override { co_return std::vector<WordProgress>{}; }
+  platform::Task<std::vector<WordProgress>> dueWords(platform::Date, std::int64_t) override {
+    co_return std::vector<WordProgress>{};
+  }
   platform::Task<std::vector<Word>> listWords() override { co_return std::vector<Word>{}; }
   platform::Task<std::optional<UserSettings>> loadSettings() override { co_return std::nullopt; }
   platform::Task<std::optional<platform::Uuid>> currentUserId() override { co_return std::nullopt; }
-  platform::Task<void> saveProgress(platform::Uuid, platform::Uuid, WordProgressUpdate) override { co_return; }
+  platform::Task<void> saveProgress(platform::Uuid, platform::Uuid, WordProgressUpdate) override {
+    co_return;
+  }
   platform::Task<void> insertReview(ReviewInsert, platform::Uuid) override { co_return; }
 };
 

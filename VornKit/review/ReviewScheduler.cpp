@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "VornKit/review/SchedulingMath.h"
 #include "VornKit/review/SM2.h"
+#include "VornKit/review/SchedulingMath.h"
 
 namespace vorn {
 namespace {
@@ -152,9 +152,8 @@ ReviewSchedulerOutput ReviewScheduler::next(const WordProgress& progress, Review
   };
 }
 
-std::int64_t ReviewScheduler::previewIntervalDays(const WordProgress& progress,
-                                                  ReviewRating rating, platform::Date now,
-                                                  Engine engine) {
+std::int64_t ReviewScheduler::previewIntervalDays(const WordProgress& progress, ReviewRating rating,
+                                                  platform::Date now, Engine engine) {
   return next(progress, rating, now, engine).intervalDays;
 }
 

@@ -28,8 +28,8 @@ class ReviewScheduler {
 
   // The FSRS-5 default parameters w0..w18; w17 and w18 are not used here.
   static constexpr std::array<double, 19> fsrsWeights{
-      0.40255, 1.18385, 3.173,   15.69105, 7.1949, 0.5345, 1.4604, 0.0046, 1.54575, 0.1192,
-      1.01925, 1.9395,  0.11,    0.29605,  2.2698, 0.2315, 2.9898, 0.51655, 0.6621};
+      0.40255, 1.18385, 3.173, 15.69105, 7.1949, 0.5345, 1.4604, 0.0046,  1.54575, 0.1192,
+      1.01925, 1.9395,  0.11,  0.29605,  2.2698, 0.2315, 2.9898, 0.51655, 0.6621};
 
   // The row's next state after `rating` at `now`, by `engine` (callers pass
   // ReviewScheduler::engine explicitly for the current setting).

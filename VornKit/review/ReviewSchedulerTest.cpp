@@ -87,9 +87,10 @@ TEST_F(ReviewSchedulerTest, NewCardStartsFromTheInitialParameters) {
 
 TEST_F(ReviewSchedulerTest, ReviewedCardFollowsTheForgettingCurve) {
   const WordProgress row = tenDayCard();
-  expectStep(row, {R::again, 2.0949949108590533, 6.796932579932991, FSRSCardState::relearning, 0,
-                   0, 3});
-  expectStep(row, {R::hard, 15.063773497878861, 6.0349502556102195, FSRSCardState::review, 15, 5, 2});
+  expectStep(row,
+             {R::again, 2.0949949108590533, 6.796932579932991, FSRSCardState::relearning, 0, 0, 3});
+  expectStep(row,
+             {R::hard, 15.063773497878861, 6.0349502556102195, FSRSCardState::review, 15, 5, 2});
   expectStep(row, {R::good, 31.87375161070782, 5.272967931287446, FSRSCardState::review, 32, 5, 2});
   expectStep(row, {R::easy, 75.39814256569423, 4.510985606964673, FSRSCardState::review, 75, 5, 2});
 }
@@ -151,9 +152,18 @@ TEST_F(ReviewSchedulerTest, RawIntervalsRoundHalfAwayFromZeroWithinBounds) {
   const struct {
     double raw;
     std::int64_t days;
-  } cases[] = {{0.4, 1},     {0.5, 1},          {-7, 1},       {1.4999999999999998, 1},
-               {1.5, 2},     {2.5, 3},          {36499.5, 36500}, {36500.4, 36500},
-               {36500.6, 36500}, {1e300, 36500}, {inf, 36500},  {-inf, 36500},
+  } cases[] = {{0.4, 1},
+               {0.5, 1},
+               {-7, 1},
+               {1.4999999999999998, 1},
+               {1.5, 2},
+               {2.5, 3},
+               {36499.5, 36500},
+               {36500.4, 36500},
+               {36500.6, 36500},
+               {1e300, 36500},
+               {inf, 36500},
+               {-inf, 36500},
                {std::nan(""), 36500}};
   for (const auto& c : cases) EXPECT_EQ(ReviewScheduler::fsrsInterval(c.raw), c.days) << c.raw;
 
@@ -169,8 +179,8 @@ TEST_F(ReviewSchedulerTest, Sm2EngineKeepsTheFsrsPhaseAndLapses) {
   row.intervalDays = 6;
   row.fsrsState = FSRSCardState::relearning;
   row.lapses = 4;
-  for (const auto& [rating, stability] : {std::pair{R::again, 0.40255}, {R::hard, 1.18385},
-                                          {R::good, 3.173}, {R::easy, 15.69105}}) {
+  for (const auto& [rating, stability] :
+       {std::pair{R::again, 0.40255}, {R::hard, 1.18385}, {R::good, 3.173}, {R::easy, 15.69105}}) {
     const ReviewSchedulerOutput out = ReviewScheduler::next(row, rating, now, Engine::sm2);
     const SM2NextState sm2 =
         SM2::nextState(row.easeFactor, row.intervalDays, row.repetitions, rating, now);

@@ -1,9 +1,9 @@
 #include "VornKit/review/ReviewSession.h"
 
-#include "VornKit/review/AnswerGrading.h"
-#include "VornKit/review/ReviewScheduler.h"
 #include "VornKit/model/RecordFields.h"
 #include "VornKit/model/VornError.h"
+#include "VornKit/review/AnswerGrading.h"
+#include "VornKit/review/ReviewScheduler.h"
 #include "platform/concurrency/MainActor.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Diagnostics.h"
@@ -35,14 +35,17 @@ std::shared_ptr<ReviewSession> ReviewSession::create(std::shared_ptr<ReviewDataS
   }
   // The constructor is private so that every session is owned by a shared pointer: its tasks
   // keep it alive or hold it weakly through that pointer.
-  return std::shared_ptr<ReviewSession>(new ReviewSession(std::move(dataSource), std::move(environment)));
+  return std::shared_ptr<ReviewSession>(
+      new ReviewSession(std::move(dataSource), std::move(environment)));
 }
 
-ReviewSession::ReviewSession(std::shared_ptr<ReviewDataSource> dataSource, ReviewSessionEnvironment environment)
+ReviewSession::ReviewSession(std::shared_ptr<ReviewDataSource> dataSource,
+                             ReviewSessionEnvironment environment)
     : dataSource_(std::move(dataSource)),
-      clock_(environment.clock ? std::move(environment.clock)
-                               : std::shared_ptr<const platform::Clock>(&platform::SystemClock::shared(),
-                                                                        [](const platform::Clock*) {})),
+      clock_(environment.clock
+                 ? std::move(environment.clock)
+                 : std::shared_ptr<const platform::Clock>(&platform::SystemClock::shared(),
+                                                          [](const platform::Clock*) {})),
       random_(environment.random ? std::move(environment.random) : systemRandomSource()) {}
 
 platform::Date ReviewSession::now() const { return clock_->now(); }
@@ -88,10 +91,13 @@ std::optional<std::int64_t> ReviewSession::nextIntervalDays(ReviewRating rating)
   if (!card) {
     return std::nullopt;
   }
-  return ReviewScheduler::previewIntervalDays(card->progress(), rating, now(), ReviewScheduler::engine.load());
+  return ReviewScheduler::previewIntervalDays(card->progress(), rating, now(),
+                                              ReviewScheduler::engine.load());
 }
 
-std::optional<std::int64_t> ReviewSession::autoNextIntervalDays() const { return nextIntervalDays(autoRating()); }
+std::optional<std::int64_t> ReviewSession::autoNextIntervalDays() const {
+  return nextIntervalDays(autoRating());
+}
 
 void ReviewSession::submit(std::string input) {
   platform::assertOnMainActor("ReviewSession::submit");
@@ -132,8 +138,8 @@ namespace {
 // The review record of one rating, sent from a task of its own off the main actor. It holds
 // the data source and the values, not the session, so it finishes even when the session is
 // released meanwhile; it is never awaited, and a failure costs only the printed line.
-platform::Task<void> insertReviewInBackground(std::shared_ptr<ReviewDataSource> dataSource, ReviewInsert review,
-                                              platform::Uuid userId) {
+platform::Task<void> insertReviewInBackground(std::shared_ptr<ReviewDataSource> dataSource,
+                                              ReviewInsert review, platform::Uuid userId) {
   std::exception_ptr failure;
   try {
     co_await dataSource->insertReview(std::move(review), userId);
@@ -141,7 +147,8 @@ platform::Task<void> insertReviewInBackground(std::shared_ptr<ReviewDataSource> 
     failure = std::current_exception();
   }
   if (failure) {
-    platform::diagnostic("ReviewSession review insert failed (non-critical): " + describeError(failure));
+    platform::diagnostic("ReviewSession review insert failed (non-critical): " +
+                         describeError(failure));
   }
 }
 
@@ -169,15 +176,17 @@ platform::Task<void> ReviewSession::rateBody(ReviewRating rating) {
   const std::string typed = lastInput.get();
   const platform::Date ratedAt = now();
 
-  const auto output = ReviewScheduler::next(card->progress(), rating, ratedAt, ReviewScheduler::engine.load());
+  const auto output =
+      ReviewScheduler::next(card->progress(), rating, ratedAt, ReviewScheduler::engine.load());
   WordProgress updated = card->progress().applying(output, ratedAt, wasCorrect);
 
   if (rating == ReviewRating::again) {
     auto& repeats = lapseRepeats_[card->word().id];
     if (repeats < 2) {
       ++repeats;
-      cards.value_.modify(
-          [&](std::vector<Card>& queue) { queue.push_back(Card(card->word(), updated, card->reviewMode())); });
+      cards.value_.modify([&](std::vector<Card>& queue) {
+        queue.push_back(Card(card->word(), updated, card->reviewMode()));
+      });
     }
   }
   advance();
@@ -188,7 +197,8 @@ platform::Task<void> ReviewSession::rateBody(ReviewRating rating) {
   const platform::Uuid userId = card->progress().userId;
   PendingProgress item{card->word().id, userId, updated.asUpdate(), ++ratingCount_};
   ReviewInsert review{card->word().id, card->reviewMode(), typed, wasCorrect, rating, std::nullopt};
-  platform::spawnDetached(insertReviewInBackground(dataSource_, std::move(review), userId), "ReviewSession review insert");
+  platform::spawnDetached(insertReviewInBackground(dataSource_, std::move(review), userId),
+                          "ReviewSession review insert");
 
   co_await saveProgressWithRetries(std::move(item));
 
@@ -198,7 +208,8 @@ platform::Task<void> ReviewSession::rateBody(ReviewRating rating) {
 
 }  // namespace vorn
 
-std::size_t std::hash<vorn::ReviewSession::Card>::operator()(const vorn::ReviewSession::Card& card) const noexcept {
+std::size_t std::hash<vorn::ReviewSession::Card>::operator()(
+    const vorn::ReviewSession::Card& card) const noexcept {
   const vorn::ReviewMode mode = card.reviewMode();
   return vorn::record::hashFields(std::tie(card.word(), card.progress(), mode));
 }

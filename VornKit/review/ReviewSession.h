@@ -125,7 +125,8 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   // 0), each card with a review mode drawn from `enabledModes` (repeats weigh the draw). With
   // nothing due only the queue, index and phase change. Throws the data source's error; the
   // queue and figures then stay as they were.
-  platform::Task<void> load(std::optional<std::int64_t> limit, std::vector<ReviewMode> enabledModes);
+  platform::Task<void> load(std::optional<std::int64_t> limit,
+                            std::vector<ReviewMode> enabledModes);
 
   // Fills the queue with ready words to practise: every word of the morpheme root `rootKey`, or
   // without one `limit` words in random order (a negative limit counts as 0), each with a fresh
@@ -172,7 +173,8 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
     // The coroutine frame keeps its own copy of `self` until the body has ended.
     co_return co_await std::move(body);
   }
-  platform::Task<void> loadBody(std::optional<std::int64_t> limit, std::vector<ReviewMode> enabledModes);
+  platform::Task<void> loadBody(std::optional<std::int64_t> limit,
+                                std::vector<ReviewMode> enabledModes);
   platform::Task<void> loadPracticeBody(std::int64_t limit, std::optional<std::string> rootKey,
                                         std::vector<ReviewMode> enabledModes);
   platform::Task<void> rateBody(ReviewRating rating);
@@ -192,7 +194,8 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   static bool allowsMode(ReviewMode mode, const Word& word);
   platform::Task<std::int64_t> resolvedLimit(std::optional<std::int64_t> limit);
   // The due rows (cut off at the coming midnight) and, when there are any, the word list.
-  platform::Task<std::pair<std::vector<WordProgress>, std::vector<Word>>> fetchDue(std::optional<std::int64_t> limit);
+  platform::Task<std::pair<std::vector<WordProgress>, std::vector<Word>>> fetchDue(
+      std::optional<std::int64_t> limit);
   // Awaits a loading step; when it fails, the mode goes back to that of the queue in place.
   template <typename T>
   platform::Task<T> restoringModeOnFailure(platform::Task<T> step);

@@ -31,7 +31,8 @@ class ReviewSessionFixture : public ::testing::Test {
   // 2026-05-09 12:00 in Shanghai.
   static constexpr platform::Date noon{799992000};
 
-  Word addWord(std::string text, std::vector<std::string> examples = {}, WordStatus status = WordStatus::ready) {
+  Word addWord(std::string text, std::vector<std::string> examples = {},
+               WordStatus status = WordStatus::ready) {
     Word word;
     word.id = platform::Uuid::random();
     word.userId = user;
@@ -65,7 +66,8 @@ class ReviewSessionFixture : public ::testing::Test {
     load();
   }
 
-  void load(std::optional<std::int64_t> limit = 100, std::vector<ReviewMode> modes = {ReviewMode::dictation}) {
+  void load(std::optional<std::int64_t> limit = 100,
+            std::vector<ReviewMode> modes = {ReviewMode::dictation}) {
     platform::testing::runToCompletion(session->load(limit, std::move(modes)));
   }
 
@@ -74,7 +76,9 @@ class ReviewSessionFixture : public ::testing::Test {
     platform::testing::runToCompletion(session->rate(rating));
   }
 
-  platform::TaskHandle spawnRate(ReviewRating rating) { return platform::spawnOnMain(session->rate(rating), "rate"); }
+  platform::TaskHandle spawnRate(ReviewRating rating) {
+    return platform::spawnOnMain(session->rate(rating), "rate");
+  }
 
   // Lets the follow-up tasks on the main actor and the background review inserts finish.
   void settle(std::size_t inserts) {
@@ -83,7 +87,8 @@ class ReviewSessionFixture : public ::testing::Test {
   }
 
   std::shared_ptr<platform::testing::VirtualSleeper> useManualSleeps() {
-    auto manual = std::make_shared<platform::testing::VirtualSleeper>(platform::testing::VirtualSleeper::Mode::manual);
+    auto manual = std::make_shared<platform::testing::VirtualSleeper>(
+        platform::testing::VirtualSleeper::Mode::manual);
     manualSleeps_ = std::make_unique<platform::testing::ScopedSleeper>(manual);
     return manual;
   }
@@ -91,10 +96,12 @@ class ReviewSessionFixture : public ::testing::Test {
   platform::Uuid user = platform::Uuid::random();
   std::shared_ptr<InMemoryReviewDataSource> source = std::make_shared<InMemoryReviewDataSource>();
   std::shared_ptr<platform::SettableClock> clock = std::make_shared<platform::SettableClock>(noon);
-  std::shared_ptr<platform::testing::VirtualSleeper> sleeper = std::make_shared<platform::testing::VirtualSleeper>();
+  std::shared_ptr<platform::testing::VirtualSleeper> sleeper =
+      std::make_shared<platform::testing::VirtualSleeper>();
   platform::ScopedCurrentTimeZone zone{"Asia/Shanghai"};
   std::mt19937_64 engine{42};
-  std::shared_ptr<ReviewSession> session = ReviewSession::create(source, {clock, [this] { return engine(); }});
+  std::shared_ptr<ReviewSession> session =
+      ReviewSession::create(source, {clock, [this] { return engine(); }});
 
  private:
   platform::testing::ScopedSleeper instantSleeps_{sleeper};

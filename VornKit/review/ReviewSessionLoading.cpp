@@ -37,7 +37,8 @@ bool hasRoot(const Word& word, const std::string& rootKey) {
 }  // namespace
 
 const std::vector<ReviewMode>& ReviewSession::supportedModes() {
-  static const std::vector<ReviewMode> modes{ReviewMode::dictation, ReviewMode::listen, ReviewMode::fillBlank};
+  static const std::vector<ReviewMode> modes{ReviewMode::dictation, ReviewMode::listen,
+                                             ReviewMode::fillBlank};
   return modes;
 }
 
@@ -49,19 +50,20 @@ std::size_t ReviewSession::randomIndex(std::size_t count) {
 bool ReviewSession::allowsMode(ReviewMode mode, const Word& word) {
   switch (mode) {
     case ReviewMode::dictation:
-    case ReviewMode::listen:
-      return true;
+    case ReviewMode::listen: return true;
     case ReviewMode::fillBlank: {
       // A blank needs a sentence that holds the headword; the first such sentence settles it.
       const HeadwordMatcher matcher(word.text);
-      return std::any_of(word.exampleSentences.begin(), word.exampleSentences.end(),
-                         [&](const Example& example) { return !matcher.ranges(example.en).empty(); });
+      return std::any_of(
+          word.exampleSentences.begin(), word.exampleSentences.end(),
+          [&](const Example& example) { return !matcher.ranges(example.en).empty(); });
     }
   }
   return false;
 }
 
-ReviewMode ReviewSession::reviewMode(const Word& word, const std::vector<ReviewMode>& enabledModes) {
+ReviewMode ReviewSession::reviewMode(const Word& word,
+                                     const std::vector<ReviewMode>& enabledModes) {
   const auto& supported = supportedModes();
   std::vector<ReviewMode> allowed;
   std::optional<bool> fillBlankAllowed;  // looked up once per word, and only when enabled
@@ -98,7 +100,8 @@ std::optional<ReviewSession::Card> ReviewSession::makeCard(
   return Card(word, progress, reviewMode(word, enabledModes));
 }
 
-ReviewSession::Card ReviewSession::makePracticeCard(const Word& word, platform::Uuid userId, platform::Date now,
+ReviewSession::Card ReviewSession::makePracticeCard(const Word& word, platform::Uuid userId,
+                                                    platform::Date now,
                                                     const std::vector<ReviewMode>& enabledModes) {
   WordProgress fresh;
   fresh.wordId = word.id;
@@ -116,9 +119,9 @@ ReviewSession::Card ReviewSession::makePracticeCard(const Word& word, platform::
   return Card(word, std::move(fresh), reviewMode(word, enabledModes));
 }
 
-std::vector<ReviewSession::Card> ReviewSession::makeCards(const std::vector<WordProgress>& due,
-                                                          const std::vector<Word>& words,
-                                                          const std::vector<ReviewMode>& enabledModes) {
+std::vector<ReviewSession::Card> ReviewSession::makeCards(
+    const std::vector<WordProgress>& due, const std::vector<Word>& words,
+    const std::vector<ReviewMode>& enabledModes) {
   std::unordered_map<platform::Uuid, const Word*> wordsById;
   wordsById.reserve(words.size());
   for (const Word& word : words) {
@@ -203,11 +206,13 @@ platform::Task<std::pair<std::vector<WordProgress>, std::vector<Word>>> ReviewSe
   co_return std::make_pair(std::move(due), std::move(words));
 }
 
-platform::Task<void> ReviewSession::load(std::optional<std::int64_t> limit, std::vector<ReviewMode> enabledModes) {
+platform::Task<void> ReviewSession::load(std::optional<std::int64_t> limit,
+                                         std::vector<ReviewMode> enabledModes) {
   return holding(shared_from_this(), loadBody(limit, std::move(enabledModes)));
 }
 
-platform::Task<void> ReviewSession::loadBody(std::optional<std::int64_t> limit, std::vector<ReviewMode> enabledModes) {
+platform::Task<void> ReviewSession::loadBody(std::optional<std::int64_t> limit,
+                                             std::vector<ReviewMode> enabledModes) {
   platform::assertOnMainActor("ReviewSession::load");
   auto self = shared_from_this();
   mode.value_.set(Mode::review);
@@ -229,12 +234,15 @@ platform::Task<void> ReviewSession::loadBody(std::optional<std::int64_t> limit, 
   resetForNewQueue(makeCards(due, words, enabledModes), Mode::review);
 }
 
-platform::Task<void> ReviewSession::loadPractice(std::int64_t limit, std::optional<std::string> rootKey,
+platform::Task<void> ReviewSession::loadPractice(std::int64_t limit,
+                                                 std::optional<std::string> rootKey,
                                                  std::vector<ReviewMode> enabledModes) {
-  return holding(shared_from_this(), loadPracticeBody(limit, std::move(rootKey), std::move(enabledModes)));
+  return holding(shared_from_this(),
+                 loadPracticeBody(limit, std::move(rootKey), std::move(enabledModes)));
 }
 
-platform::Task<void> ReviewSession::loadPracticeBody(std::int64_t limit, std::optional<std::string> rootKey,
+platform::Task<void> ReviewSession::loadPracticeBody(std::int64_t limit,
+                                                     std::optional<std::string> rootKey,
                                                      std::vector<ReviewMode> enabledModes) {
   platform::assertOnMainActor("ReviewSession::loadPractice");
   auto self = shared_from_this();

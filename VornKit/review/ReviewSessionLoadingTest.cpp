@@ -54,7 +54,7 @@ TEST_F(ReviewSessionLoadingTest, TheLimitComesFromTheArgumentTheSettingsOrTheDef
 
 TEST_F(ReviewSessionLoadingTest, TheCutOffIsTheComingMidnight) {
   const platform::Date midnight = noon + 12 * 3600;  // 2026-05-10 00:00 in Shanghai
-  clock->set(midnight - 30 * 60);                     // 23:30
+  clock->set(midnight - 30 * 60);                    // 23:30
   const Word late = addWord("late");
   const Word tomorrow = addWord("tomorrow");
   addDue(late, midnight - 60);
@@ -114,10 +114,19 @@ TEST_F(ReviewSessionLoadingTest, ModesComeOnlyFromEnabledSupportedAllowedOnes) {
   };
   const std::vector<Case> cases{
       {"none enabled", {"She ran home."}, {}, ReviewMode::dictation},
-      {"headword in an example", {"No match here.", "She ran home."}, {ReviewMode::fillBlank}, ReviewMode::fillBlank},
-      {"headword in no example", {"She walked home.", "Rerun it."}, {ReviewMode::fillBlank}, ReviewMode::dictation},
+      {"headword in an example",
+       {"No match here.", "She ran home."},
+       {ReviewMode::fillBlank},
+       ReviewMode::fillBlank},
+      {"headword in no example",
+       {"She walked home.", "Rerun it."},
+       {ReviewMode::fillBlank},
+       ReviewMode::dictation},
       {"no examples", {}, {ReviewMode::fillBlank}, ReviewMode::dictation},
-      {"unsupported skipped", {}, {unsupported, ReviewMode::listen, unsupported}, ReviewMode::listen},
+      {"unsupported skipped",
+       {},
+       {unsupported, ReviewMode::listen, unsupported},
+       ReviewMode::listen},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,15 +145,17 @@ TEST_F(ReviewSessionLoadingTest, ARepeatedModeIsDrawnMoreOften) {
   }
   load(1000, {ReviewMode::dictation, ReviewMode::dictation, ReviewMode::listen});
   const auto& queue = session->cards.get();
-  const auto dictations = std::count_if(queue.begin(), queue.end(),
-                                        [](const auto& card) { return card.reviewMode() == ReviewMode::dictation; });
+  const auto dictations = std::count_if(queue.begin(), queue.end(), [](const auto& card) {
+    return card.reviewMode() == ReviewMode::dictation;
+  });
   EXPECT_NEAR(static_cast<double>(dictations) / 600.0, 2.0 / 3.0, 0.06);
 }
 
 TEST_F(ReviewSessionLoadingTest, AFailedLoadKeepsTheQueueAndItsMode) {
   source->userId = user;
   addWord("apple");
-  platform::testing::runToCompletion(session->loadPractice(5, std::nullopt, {ReviewMode::dictation}));
+  platform::testing::runToCompletion(
+      session->loadPractice(5, std::nullopt, {ReviewMode::dictation}));
   const auto practiceCards = session->cards.get();
   session->submit("apple");
 
@@ -171,8 +182,10 @@ TEST_F(ReviewSessionLoadingTest, TheLoadThatFinishesLastSetsBothQueueAndMode) {
   addDue(addWord("apple"));
   source->hold(Call::dueWords);
   auto review = platform::spawnOnMain(session->load(100, {ReviewMode::dictation}), "load");
-  ASSERT_TRUE(platform::testing::runUntil([&] { return source->waitingCount(Call::dueWords) == 1; }));
-  platform::testing::runToCompletion(session->loadPractice(5, std::nullopt, {ReviewMode::dictation}));
+  ASSERT_TRUE(
+      platform::testing::runUntil([&] { return source->waitingCount(Call::dueWords) == 1; }));
+  platform::testing::runToCompletion(
+      session->loadPractice(5, std::nullopt, {ReviewMode::dictation}));
   EXPECT_EQ(session->mode.get(), Mode::practice);
   source->release(Call::dueWords);
   ASSERT_TRUE(platform::testing::runUntil([&] { return review.isDone(); }));
@@ -193,18 +206,21 @@ TEST_F(ReviewSessionLoadingTest, PracticeTakesReadyWordsByRootOrAtRandom) {
   source->words.back() = pending;
   addWord("apple");
 
-  platform::testing::runToCompletion(session->loadPractice(0, std::string("spect"), {ReviewMode::dictation}));
+  platform::testing::runToCompletion(
+      session->loadPractice(0, std::string("spect"), {ReviewMode::dictation}));
   ASSERT_EQ(session->cards->size(), 1u);  // the limit does not apply to a root
   EXPECT_EQ(session->cards.get()[0].word().id, spect.id);
   EXPECT_EQ(session->mode.get(), Mode::practice);
 
-  platform::testing::runToCompletion(session->loadPractice(10, std::nullopt, {ReviewMode::dictation}));
+  platform::testing::runToCompletion(
+      session->loadPractice(10, std::nullopt, {ReviewMode::dictation}));
   std::set<std::string> texts;
   for (const auto& card : session->cards.get()) texts.insert(card.word().text);
   EXPECT_EQ(texts, (std::set<std::string>{"inspect", "spectre", "apple"}));
 
   for (const std::int64_t limit : {0, -2}) {
-    platform::testing::runToCompletion(session->loadPractice(limit, std::nullopt, {ReviewMode::dictation}));
+    platform::testing::runToCompletion(
+        session->loadPractice(limit, std::nullopt, {ReviewMode::dictation}));
     EXPECT_TRUE(session->cards->empty());
     EXPECT_EQ(session->phase.get(), Phase::finished);
   }
@@ -236,13 +252,15 @@ TEST_F(ReviewSessionLoadingTest, PracticeCardsCarryFreshRowsOfTheSignedInUser) {
 TEST_F(ReviewSessionLoadingTest, PracticeWithoutAUserFailsAfterReadingTheWords) {
   loadReview({"apple"});
   try {
-    platform::testing::runToCompletion(session->loadPractice(5, std::nullopt, {ReviewMode::dictation}));
+    platform::testing::runToCompletion(
+        session->loadPractice(5, std::nullopt, {ReviewMode::dictation}));
     ADD_FAILURE() << "practice without a user should fail";
   } catch (const VornError& error) {
     EXPECT_EQ(error.kind(), VornError::Case::notAuthenticated);
   }
   const auto calls = source->calls();
-  EXPECT_EQ(std::vector<Call>(calls.end() - 2, calls.end()), (std::vector<Call>{Call::listWords, Call::currentUserId}));
+  EXPECT_EQ(std::vector<Call>(calls.end() - 2, calls.end()),
+            (std::vector<Call>{Call::listWords, Call::currentUserId}));
   EXPECT_EQ(session->mode.get(), Mode::review);
   EXPECT_EQ(session->cards->size(), 1u);
 }
@@ -253,7 +271,8 @@ TEST_F(ReviewSessionLoadingTest, TheShuffleDrawsFromTheGivenSource) {
   auto orderWithSeed = [&](std::uint64_t seed) {
     auto generator = std::make_shared<std::mt19937_64>(seed);
     auto seeded = ReviewSession::create(source, {clock, [generator] { return (*generator)(); }});
-    platform::testing::runToCompletion(seeded->loadPractice(8, std::nullopt, {ReviewMode::dictation}));
+    platform::testing::runToCompletion(
+        seeded->loadPractice(8, std::nullopt, {ReviewMode::dictation}));
     std::vector<std::string> order;
     for (const auto& card : seeded->cards.get()) order.push_back(card.word().text);
     return order;

@@ -81,7 +81,8 @@ platform::Task<void> ReviewSession::saveProgressWithRetries(PendingProgress item
       co_return;
     }
   }
-  platform::diagnostic("ReviewSession progress save failed after retries: " + describeError(failure));
+  platform::diagnostic("ReviewSession progress save failed after retries: " +
+                       describeError(failure));
   if (!isSuperseded(item)) {
     pendingProgress_.push_back(std::move(item));
   }
@@ -114,7 +115,9 @@ platform::Task<void> ReviewSession::postRateFlush(std::weak_ptr<ReviewSession> s
   co_await self->refreshUnsavedCount();
 }
 
-platform::Task<void> ReviewSession::retryUnsaved() { return holding(shared_from_this(), retryUnsavedBody()); }
+platform::Task<void> ReviewSession::retryUnsaved() {
+  return holding(shared_from_this(), retryUnsavedBody());
+}
 
 platform::Task<void> ReviewSession::retryUnsavedBody() {
   platform::assertOnMainActor("ReviewSession::retryUnsaved");

@@ -13,7 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 using ReviewSessionSavingTest = ReviewSessionFixture;
 
-const std::string failedSaveLine = "ReviewSession progress save failed after retries: 数据库出错:offline";
+const std::string failedSaveLine =
+    "ReviewSession progress save failed after retries: 数据库出错:offline";
 
 TEST_F(ReviewSessionSavingTest, ASaveThatSucceedsOnItsThirdAttemptPausesTwiceAndKeepsNothing) {
   loadReview({"apple"});
@@ -40,9 +41,9 @@ TEST_F(ReviewSessionSavingTest, ASaveThatAlwaysFailsIsPrintedOnceAndKept) {
   EXPECT_EQ(capture.lines(), std::vector<std::string>{failedSaveLine});
   settle(1);
   EXPECT_EQ(source->mainActorCalls(),
-            (std::vector<Call>{Call::dueWords, Call::listWords, Call::saveProgress, Call::saveProgress,
-                               Call::saveProgress, Call::pendingSyncCount, Call::flushPending,
-                               Call::pendingSyncCount}));
+            (std::vector<Call>{Call::dueWords, Call::listWords, Call::saveProgress,
+                               Call::saveProgress, Call::saveProgress, Call::pendingSyncCount,
+                               Call::flushPending, Call::pendingSyncCount}));
   EXPECT_EQ(session->unsavedCount.get(), 1);
 }
 
@@ -64,7 +65,8 @@ TEST_F(ReviewSessionSavingTest, ACancelledRatingStillMakesThreeAttemptsWithoutPa
 TEST_F(ReviewSessionSavingTest, RetryUnsavedWithNothingKeptStillFlushesAndRecounts) {
   source->queuedWrites = 2;
   int notifications = 0;
-  auto subscription = session->unsavedCount.subscribe([&](const std::int64_t&) { ++notifications; });
+  auto subscription =
+      session->unsavedCount.subscribe([&](const std::int64_t&) { ++notifications; });
   platform::testing::runToCompletion(session->retryUnsaved());
   EXPECT_EQ(source->calls(), (std::vector<Call>{Call::flushPending, Call::pendingSyncCount}));
   EXPECT_EQ(session->unsavedCount.get(), 2);
@@ -89,7 +91,8 @@ TEST_F(ReviewSessionSavingTest, RetryUnsavedSavesKeptUpdatesInOrderAndKeepsThose
   platform::DiagnosticCapture capture;
   platform::testing::runToCompletion(session->retryUnsaved());
   const auto attempts = source->saveAttempts();
-  EXPECT_EQ(std::vector<platform::Uuid>(attempts.begin() + static_cast<long>(attemptsBefore), attempts.end()),
+  EXPECT_EQ(std::vector<platform::Uuid>(attempts.begin() + static_cast<long>(attemptsBefore),
+                                        attempts.end()),
             (std::vector<platform::Uuid>{a.id, b.id, b.id, b.id, c.id, c.id, c.id}));
   EXPECT_EQ(capture.lines(), (std::vector<std::string>{failedSaveLine, failedSaveLine}));
   EXPECT_EQ(session->unsavedCount.get(), 2);
@@ -118,7 +121,8 @@ TEST_F(ReviewSessionSavingTest, OverlappingRetriesNeverRetryTheSameSaveTwice) {
 
   source->fail(Call::saveProgress, 1);
   auto first = platform::spawnOnMain(session->retryUnsaved(), "retry");
-  ASSERT_TRUE(platform::testing::runUntil([&] { return manual->pendingCount() == 1; }));  // its first attempt failed
+  ASSERT_TRUE(platform::testing::runUntil(
+      [&] { return manual->pendingCount() == 1; }));            // its first attempt failed
   platform::testing::runToCompletion(session->retryUnsaved());  // finds the list already emptied
   EXPECT_EQ(source->count(Call::saveProgress), 4);
   manual->advance(400ms);
@@ -162,7 +166,8 @@ TEST_F(ReviewSessionSavingTest, TheFollowUpFlushIsSkippedOnceTheSessionIsGone) {
   source->hold(Call::saveProgress);
   session->submit("apple");
   auto rating = spawnRate(ReviewRating::good);
-  ASSERT_TRUE(platform::testing::runUntil([&] { return source->waitingCount(Call::saveProgress) == 1; }));
+  ASSERT_TRUE(
+      platform::testing::runUntil([&] { return source->waitingCount(Call::saveProgress) == 1; }));
   std::weak_ptr<ReviewSession> weak = session;
   session.reset();  // the screen lets go; the running rating still holds the session
   EXPECT_FALSE(weak.expired());

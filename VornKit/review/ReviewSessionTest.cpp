@@ -86,7 +86,8 @@ TEST_F(ReviewSessionTest, TheNextCardShowsBeforeTheSaveHasFinished) {
   source->hold(Call::saveProgress);
   session->submit("apple");
   auto rating = spawnRate(ReviewRating::good);
-  ASSERT_TRUE(platform::testing::runUntil([&] { return source->waitingCount(Call::saveProgress) == 1; }));
+  ASSERT_TRUE(
+      platform::testing::runUntil([&] { return source->waitingCount(Call::saveProgress) == 1; }));
   EXPECT_EQ(session->currentIndex.get(), 1);
   EXPECT_EQ(session->phase.get(), Phase::prompting);
   EXPECT_EQ(session->currentCard()->word().text, "banana");
@@ -120,8 +121,8 @@ TEST_F(ReviewSessionTest, AReviewRatingSavesTheNewRowAndRecordsTheAnswer) {
   EXPECT_FALSE(inserted.review.responseTimeMs);
 
   EXPECT_EQ(source->mainActorCalls(),
-            (std::vector<Call>{Call::dueWords, Call::listWords, Call::saveProgress, Call::flushPending,
-                               Call::pendingSyncCount}));
+            (std::vector<Call>{Call::dueWords, Call::listWords, Call::saveProgress,
+                               Call::flushPending, Call::pendingSyncCount}));
 }
 
 TEST_F(ReviewSessionTest, AFailedReviewInsertIsPrintedAndChangesNothingElse) {
@@ -131,7 +132,9 @@ TEST_F(ReviewSessionTest, AFailedReviewInsertIsPrintedAndChangesNothingElse) {
   answerAndRate("apple", ReviewRating::good);
   platform::testing::runUntilIdle();
   ASSERT_TRUE(platform::testing::runUntil([&] { return !capture.lines().empty(); }));
-  EXPECT_EQ(capture.lines(), std::vector<std::string>{"ReviewSession review insert failed (non-critical): 数据库出错:timeout"});
+  EXPECT_EQ(capture.lines(),
+            std::vector<std::string>{
+                "ReviewSession review insert failed (non-critical): 数据库出错:timeout"});
   EXPECT_EQ(source->saved().size(), 1u);
   EXPECT_EQ(session->unsavedCount.get(), 0);
   EXPECT_EQ(session->phase.get(), Phase::finished);
@@ -140,7 +143,8 @@ TEST_F(ReviewSessionTest, AFailedReviewInsertIsPrintedAndChangesNothingElse) {
 TEST_F(ReviewSessionTest, PracticeRatingsTouchNoDataButStillRequeue) {
   source->userId = user;
   addWord("apple");
-  platform::testing::runToCompletion(session->loadPractice(5, std::nullopt, {ReviewMode::dictation}));
+  platform::testing::runToCompletion(
+      session->loadPractice(5, std::nullopt, {ReviewMode::dictation}));
   const auto callsAfterLoad = source->calls().size();
   answerAndRate("x", ReviewRating::again);
   platform::testing::runUntilIdle();
@@ -206,7 +210,8 @@ TEST_F(ReviewSessionTest, PropertiesNotifyOnRealChangesOnly) {
   int phaseChanges = 0;
   int indexChanges = 0;
   auto phaseSubscription = session->phase.subscribe([&](const Phase&) { ++phaseChanges; });
-  auto indexSubscription = session->currentIndex.subscribe([&](const std::int64_t&) { ++indexChanges; });
+  auto indexSubscription =
+      session->currentIndex.subscribe([&](const std::int64_t&) { ++indexChanges; });
   session->submit("apple");
   session->skip();  // revealed -> prompting
   session->skip();  // prompting -> finished

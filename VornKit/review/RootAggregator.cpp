@@ -45,7 +45,8 @@ std::vector<RootGroup> RootAggregator::aggregate(const std::vector<Word>& words)
   for (const Word& word : words) {
     std::vector<std::size_t> seenInWord;
     for (const Morpheme& morpheme : word.morphemes) {
-      if (morpheme.type != MorphemeType::root || !morpheme.rootKey || morpheme.rootKey->empty()) continue;
+      if (morpheme.type != MorphemeType::root || !morpheme.rootKey || morpheme.rootKey->empty())
+        continue;
       auto [it, inserted] = groupIndex.try_emplace(*morpheme.rootKey, groups.size());
       if (inserted) {
         groups.emplace_back();

@@ -9,7 +9,8 @@ namespace vorn {
 namespace {
 
 Morpheme root(std::string key, std::string gloss) {
-  return Morpheme{.text = key, .type = MorphemeType::root, .gloss = std::move(gloss), .rootKey = key};
+  return Morpheme{
+      .text = key, .type = MorphemeType::root, .gloss = std::move(gloss), .rootKey = key};
 }
 
 Word word(std::string text, std::vector<Morpheme> morphemes) {
@@ -30,7 +31,8 @@ TEST(RootAggregator, NothingToGroup) {
   EXPECT_TRUE(RootAggregator::aggregate({}).empty());
   const Word affixesOnly = word("unhappy", {{"un", MorphemeType::prefix, "不", "un"},
                                             {"ness", MorphemeType::suffix, "性质", "ness"}});
-  const Word keyless = word("x", {{"x", MorphemeType::root, "某", std::nullopt}, {"y", MorphemeType::root, "某", ""}});
+  const Word keyless = word(
+      "x", {{"x", MorphemeType::root, "某", std::nullopt}, {"y", MorphemeType::root, "某", ""}});
   EXPECT_TRUE(RootAggregator::aggregate({affixesOnly, keyless, word("bare", {})}).empty());
 }
 
@@ -58,7 +60,7 @@ TEST(RootAggregator, AWordJoinsOnceButEveryGlossCounts) {
   EXPECT_EQ(groups[0].words, (std::vector<Word>{other, twice, twoKeys}));
   EXPECT_EQ(groups[0].gloss, "A");  // 2 against 1, although B came first
   EXPECT_EQ(groups[1].rootKey, "m");
-  EXPECT_EQ(groups[1].gloss, "");   // no gloss given
+  EXPECT_EQ(groups[1].gloss, "");  // no gloss given
 
   // The same entry twice in the input is listed, and counted, twice.
   const auto repeated = RootAggregator::aggregate({other, other, twice});
@@ -79,8 +81,9 @@ TEST(RootAggregator, KeysCompareByCanonicalEquivalenceOnly) {
   EXPECT_EQ(groups[2].rootKey, "Caf\u00e9");
 
   // Glosses merge the same way.
-  const auto glossed = RootAggregator::aggregate(
-      {word("a", {root("k", "B")}), word("b", {root("k", "e\u0301")}), word("c", {root("k", "\u00e9")})});
+  const auto glossed =
+      RootAggregator::aggregate({word("a", {root("k", "B")}), word("b", {root("k", "e\u0301")}),
+                                 word("c", {root("k", "\u00e9")})});
   EXPECT_EQ(glossed[0].gloss, "e\u0301");
 }
 

@@ -16,9 +16,9 @@ namespace vorn {
 // The words that share one morpheme root, labelled with the gloss most often given to it.
 // Identified by `rootKey`. No JSON form.
 struct RootGroup {
-  std::string rootKey;     // exactly as stored in the morphemes
-  std::string gloss;       // the most frequent non-empty gloss, or empty when none was given
-  std::vector<Word> words; // in input order, each input entry once
+  std::string rootKey;      // exactly as stored in the morphemes
+  std::string gloss;        // the most frequent non-empty gloss, or empty when none was given
+  std::vector<Word> words;  // in input order, each input entry once
 
   RootGroup(std::string rootKey, std::string gloss, std::vector<Word> words)
       : rootKey(std::move(rootKey)), gloss(std::move(gloss)), words(std::move(words)) {}

@@ -26,7 +26,9 @@ std::int64_t roundedDays(double x) {
   return static_cast<std::int64_t>(r);
 }
 
-std::int64_t multipliedInterval(double product) { return std::max<std::int64_t>(1, roundedDays(product)); }
+std::int64_t multipliedInterval(double product) {
+  return std::max<std::int64_t>(1, roundedDays(product));
+}
 
 }  // namespace
 
@@ -37,9 +39,7 @@ SM2NextState SM2::nextState(double easeFactor, std::int64_t intervalDays, std::i
   std::int64_t days = 0;
   std::int64_t reps = 0;
   switch (rating) {
-    case ReviewRating::again:
-      ease = std::max(easeFactor - 0.2, minEaseFactor);
-      break;
+    case ReviewRating::again: ease = std::max(easeFactor - 0.2, minEaseFactor); break;
     case ReviewRating::hard:
       ease = std::max(easeFactor - 0.15, minEaseFactor);
       days = repetitions == 0 ? 1 : multipliedInterval(interval * hardMultiplier);

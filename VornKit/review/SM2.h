@@ -18,7 +18,10 @@ struct SM2NextState {
 
   SM2NextState(double easeFactor, std::int64_t intervalDays, std::int64_t repetitions,
                platform::Date dueAt)
-      : easeFactor(easeFactor), intervalDays(intervalDays), repetitions(repetitions), dueAt(dueAt) {}
+      : easeFactor(easeFactor),
+        intervalDays(intervalDays),
+        repetitions(repetitions),
+        dueAt(dueAt) {}
 
   friend bool operator==(const SM2NextState&, const SM2NextState&) = default;
 };

@@ -44,7 +44,7 @@ TEST_F(SM2Test, StepsEaseIntervalAndRepetitionsByRating) {
       {1.35, 5, 3, R::hard, 1.3, 6, 4},
       {2.5, 30, 0, R::good, 2.5, 1, 1},
       {2.5, 30, 1, R::good, 2.5, 6, 2},
-      {2.5, 5, 2, R::good, 2.5, 13, 3},  // 12.5 rounds away from zero
+      {2.5, 5, 2, R::good, 2.5, 13, 3},   // 12.5 rounds away from zero
       {1.2, 10, 2, R::good, 1.2, 12, 3},  // no floor for good
       {2.5, 30, 0, R::easy, 2.65, 4, 1},
       {2.5, 30, 1, R::easy, 2.65, 6, 2},
@@ -55,9 +55,9 @@ TEST_F(SM2Test, StepsEaseIntervalAndRepetitionsByRating) {
   };
   for (const StepCase& c : cases) {
     const SM2NextState next = SM2::nextState(c.ease, c.interval, c.repetitions, c.rating, now);
-    const auto label = ::testing::Message() << "ease " << c.ease << " interval " << c.interval
-                                            << " reps " << c.repetitions << " rating "
-                                            << static_cast<int>(c.rating);
+    const auto label = ::testing::Message()
+                       << "ease " << c.ease << " interval " << c.interval << " reps "
+                       << c.repetitions << " rating " << static_cast<int>(c.rating);
     EXPECT_EQ(next.easeFactor, c.expectedEase) << label;
     EXPECT_EQ(next.intervalDays, c.expectedInterval) << label;
     EXPECT_EQ(next.repetitions, c.expectedRepetitions) << label;

@@ -38,7 +38,8 @@ DayCounts reviewsPerDay(const std::vector<Review>& reviews, const Calendar& cale
   return counts;
 }
 
-std::vector<StatsCalculator::DayCheckin> checkinsFrom(const DayCounts& counts, Date now, const Calendar& calendar) {
+std::vector<StatsCalculator::DayCheckin> checkinsFrom(const DayCounts& counts, Date now,
+                                                      const Calendar& calendar) {
   std::vector<StatsCalculator::DayCheckin> series;
   const auto today = calendar.startOfDay(now);
   if (!today) return series;
@@ -59,21 +60,22 @@ Date StatsCalculator::weekStart(Date date, const Calendar& calendar) {
   return calendar.startOfDay(date).value_or(date);
 }
 
-bool StatsCalculator::isPendingToday(const Word& word, const ProgressByWord& progressByWord, Date now,
-                                     const Calendar& calendar) {
+bool StatsCalculator::isPendingToday(const Word& word, const ProgressByWord& progressByWord,
+                                     Date now, const Calendar& calendar) {
   if (word.status != WordStatus::ready) return false;
   const WordProgress* row = rowOf(word, progressByWord);
   return row == nullptr || DueWindow::isDueToday(row->dueAt, now, calendar);
 }
 
 std::vector<StatsCalculator::WeekPoint> StatsCalculator::masteryCurve(
-    const std::unordered_set<platform::Uuid>& masteredWordIds, const ProgressByWord& progressByWord, Date now,
-    const Calendar& calendar) {
+    const std::unordered_set<platform::Uuid>& masteredWordIds, const ProgressByWord& progressByWord,
+    Date now, const Calendar& calendar) {
   std::vector<Date> masteredDates;
   masteredDates.reserve(masteredWordIds.size());
   for (const platform::Uuid& id : masteredWordIds) {
     const auto it = progressByWord.find(id);
-    if (it != progressByWord.end() && it->second->lastReviewedAt) masteredDates.push_back(*it->second->lastReviewedAt);
+    if (it != progressByWord.end() && it->second->lastReviewedAt)
+      masteredDates.push_back(*it->second->lastReviewedAt);
   }
   std::vector<WeekPoint> curve;
   if (masteredDates.empty()) return curve;
@@ -97,14 +99,14 @@ std::vector<StatsCalculator::WeekPoint> StatsCalculator::masteryCurve(
   return curve;
 }
 
-std::vector<StatsCalculator::DayCheckin> StatsCalculator::dailyCheckins(const std::vector<Review>& reviews, Date now,
-                                                                        const Calendar& calendar) {
+std::vector<StatsCalculator::DayCheckin> StatsCalculator::dailyCheckins(
+    const std::vector<Review>& reviews, Date now, const Calendar& calendar) {
   return checkinsFrom(reviewsPerDay(reviews, calendar), now, calendar);
 }
 
-std::vector<StatsCalculator::DayLoad> StatsCalculator::futureDueLoads(const std::vector<Word>& words,
-                                                                      const ProgressByWord& progressByWord, Date now,
-                                                                      const Calendar& calendar) {
+std::vector<StatsCalculator::DayLoad> StatsCalculator::futureDueLoads(
+    const std::vector<Word>& words, const ProgressByWord& progressByWord, Date now,
+    const Calendar& calendar) {
   std::vector<DayLoad> series;
   const auto today = calendar.startOfDay(now);
   if (!today) return series;
@@ -119,8 +121,10 @@ std::vector<StatsCalculator::DayLoad> StatsCalculator::futureDueLoads(const std:
     if (row != nullptr) {
       day = calendar.startOfDay(row->dueAt);
       // Overdue words, and dates too far back for the calendar, weigh on today.
-      if (!day) day = row->dueAt < *today ? std::optional<Date>(*today) : std::nullopt;
-      else if (*day < *today) day = *today;
+      if (!day)
+        day = row->dueAt < *today ? std::optional<Date>(*today) : std::nullopt;
+      else if (*day < *today)
+        day = *today;
     }
     if (day && *day < *end) ++counts[*day];
   }
@@ -159,8 +163,8 @@ StatsCalculator::Result StatsCalculator::compute(const std::vector<Word>& words,
 
   // One reduction of the reviews to their days serves both the streak and the check-ins.
   const DayCounts perDay = reviewsPerDay(reviews, calendar);
-  result.streakDays = StreakCalculator::compute([&perDay](Date day) { return perDay.contains(day); },
-                                                clearedToday, now, calendar);
+  result.streakDays = StreakCalculator::compute(
+      [&perDay](Date day) { return perDay.contains(day); }, clearedToday, now, calendar);
 
   const Date thisWeek = weekStart(now, calendar);
   for (const Word& word : words) {

@@ -55,10 +55,10 @@ struct StatsCalculator {
     std::int64_t streakDays = 0;
     Composition composition;
     std::int64_t totalWords = 0;
-    std::int64_t weeklyNewWords = 0;  // created from this week's start up to now
-    std::int64_t weeklyReviews = 0;   // stored from this week's start up to now
-    std::int64_t totalReviews = 0;    // over every progress row, held at the int64 maximum
-    std::optional<double> accuracy;   // correct / total; absent when no review was counted
+    std::int64_t weeklyNewWords = 0;      // created from this week's start up to now
+    std::int64_t weeklyReviews = 0;       // stored from this week's start up to now
+    std::int64_t totalReviews = 0;        // over every progress row, held at the int64 maximum
+    std::optional<double> accuracy;       // correct / total; absent when no review was counted
     std::vector<WeekPoint> masteryCurve;  // oldest week first, at most 520 points
     std::vector<DayCheckin> checkins;     // the last 30 days, today last
     std::vector<DayLoad> futureDue;       // today and the next 13 days
@@ -77,20 +77,23 @@ struct StatsCalculator {
   static platform::Date weekStart(platform::Date date, const platform::Calendar& calendar);
 
   // A ready word with no row, or whose row is due before the end of today, is still pending.
-  static bool isPendingToday(const Word& word, const ProgressByWord& progressByWord, platform::Date now,
-                             const platform::Calendar& calendar);
+  static bool isPendingToday(const Word& word, const ProgressByWord& progressByWord,
+                             platform::Date now, const platform::Calendar& calendar);
 
   // One point per week from the week of the earliest mastered word's last review up to this
   // week, at most 520.
-  static std::vector<WeekPoint> masteryCurve(const std::unordered_set<platform::Uuid>& masteredWordIds,
-                                             const ProgressByWord& progressByWord, platform::Date now,
-                                             const platform::Calendar& calendar);
+  static std::vector<WeekPoint> masteryCurve(
+      const std::unordered_set<platform::Uuid>& masteredWordIds,
+      const ProgressByWord& progressByWord, platform::Date now, const platform::Calendar& calendar);
 
-  static std::vector<DayCheckin> dailyCheckins(const std::vector<Review>& reviews, platform::Date now,
+  static std::vector<DayCheckin> dailyCheckins(const std::vector<Review>& reviews,
+                                               platform::Date now,
                                                const platform::Calendar& calendar);
 
-  static std::vector<DayLoad> futureDueLoads(const std::vector<Word>& words, const ProgressByWord& progressByWord,
-                                             platform::Date now, const platform::Calendar& calendar);
+  static std::vector<DayLoad> futureDueLoads(const std::vector<Word>& words,
+                                             const ProgressByWord& progressByWord,
+                                             platform::Date now,
+                                             const platform::Calendar& calendar);
 };
 
 }  // namespace vorn

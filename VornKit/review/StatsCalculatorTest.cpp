@@ -23,8 +23,9 @@ Word word(WordStatus status, Date createdAt = at("2023-01-01T00:00:00Z")) {
   return w;
 }
 
-WordProgress row(const Word& w, Date dueAt, std::int64_t intervalDays, std::optional<Date> lastReviewedAt,
-                 std::int64_t total = 0, std::int64_t correct = 0) {
+WordProgress row(const Word& w, Date dueAt, std::int64_t intervalDays,
+                 std::optional<Date> lastReviewedAt, std::int64_t total = 0,
+                 std::int64_t correct = 0) {
   WordProgress p;
   p.wordId = w.id;
   p.dueAt = dueAt;
@@ -62,14 +63,17 @@ TEST_F(StatsFixture, EveryFigureOfASmallFixture) {
   const Word overdue = word(WordStatus::ready);
   const Word notListed = word(WordStatus::ready);
 
-  const std::vector<Word> words{noRow,           neverReviewed, learningDueTonight, masteredThisWeek,
-                                masteredLongAgo, enriching,     failed,             overdue};
+  const std::vector<Word> words{
+      noRow,  neverReviewed, learningDueTonight, masteredThisWeek, masteredLongAgo, enriching,
+      failed, overdue};
   const std::vector<WordProgress> rows{
       row(neverReviewed, at("2024-04-02T09:00:00+02:00"), 30, std::nullopt),
       row(learningDueTonight, at("2024-03-31T23:59:59+02:00"), 20, at("2024-03-20T10:00:00+01:00")),
       row(masteredThisWeek, at("2024-04-13T12:00:00+02:00"), 21, at("2024-03-27T10:00:00+01:00")),
-      row(masteredLongAgo, at("2024-04-14T00:00:00+02:00"), 25, at("2024-03-13T10:00:00+01:00"), 8, 6),
-      row(masteredLongAgo, at("2024-03-31T08:00:00+02:00"), 1, at("2024-03-30T10:00:00+01:00"), 2, 1),
+      row(masteredLongAgo, at("2024-04-14T00:00:00+02:00"), 25, at("2024-03-13T10:00:00+01:00"), 8,
+          6),
+      row(masteredLongAgo, at("2024-03-31T08:00:00+02:00"), 1, at("2024-03-30T10:00:00+01:00"), 2,
+          1),
       row(failed, at("2024-03-24T10:00:00+01:00"), 5, at("2024-03-20T10:00:00+01:00")),
       row(overdue, at("2024-03-24T10:00:00+01:00"), 2, at("2024-03-20T10:00:00+01:00")),
       row(notListed, now, 40, now, 10, 8),
@@ -110,7 +114,8 @@ TEST_F(StatsFixture, EveryFigureOfASmallFixture) {
   EXPECT_FALSE(result.checkins[21].didReview());
 
   ASSERT_EQ(result.futureDue.size(), 14u);
-  EXPECT_EQ(result.futureDue[0], (Stats::DayLoad{at("2024-03-31T00:00:00+01:00"), 3}));  // no row, tonight, overdue
+  EXPECT_EQ(result.futureDue[0],
+            (Stats::DayLoad{at("2024-03-31T00:00:00+01:00"), 3}));  // no row, tonight, overdue
   EXPECT_EQ(result.futureDue[1].day, at("2024-04-01T00:00:00+02:00"));
   EXPECT_EQ(result.futureDue[2], (Stats::DayLoad{at("2024-04-02T00:00:00+02:00"), 1}));
   EXPECT_EQ(result.futureDue[13], (Stats::DayLoad{at("2024-04-13T00:00:00+02:00"), 1}));
@@ -145,17 +150,20 @@ TEST_F(StatsFixture, ClearedDayCountsTodayInTheStreak) {
 TEST_F(StatsFixture, CountersSaturateAndAccuracyNeedsAReview) {
   const Word w = word(WordStatus::ready);
   const auto max = std::numeric_limits<std::int64_t>::max();
-  const Stats::Result big = Stats::compute({}, {row(w, now, 1, now, max, max), row(w, now, 1, now, 5, 5)}, {}, now, calendar);
+  const Stats::Result big = Stats::compute(
+      {}, {row(w, now, 1, now, max, max), row(w, now, 1, now, 5, 5)}, {}, now, calendar);
   EXPECT_EQ(big.totalReviews, max);
   EXPECT_EQ(big.accuracy, 1.0);
-  EXPECT_FALSE(Stats::compute({}, {row(w, now, 1, now, 0, 0)}, {}, now, calendar).accuracy.has_value());
+  EXPECT_FALSE(
+      Stats::compute({}, {row(w, now, 1, now, 0, 0)}, {}, now, calendar).accuracy.has_value());
 }
 
 TEST_F(StatsFixture, MasteryCurveRunsWeekByWeekToThisWeek) {
   const Word a = word(WordStatus::ready);
   const Word b = word(WordStatus::ready);
   const Stats::Result result = Stats::compute(
-      {a, b}, {row(a, now, 30, now - 3 * 7 * 86400.0), row(b, now, 30, now - 7 * 86400.0)}, {}, now, calendar);
+      {a, b}, {row(a, now, 30, now - 3 * 7 * 86400.0), row(b, now, 30, now - 7 * 86400.0)}, {}, now,
+      calendar);
   ASSERT_EQ(result.masteryCurve.size(), 4u);
   EXPECT_EQ(result.masteryCurve.front().weekStart, at("2024-03-04T00:00:00+01:00"));
   EXPECT_EQ(result.masteryCurve.back().weekStart, weekStart);
@@ -164,13 +172,15 @@ TEST_F(StatsFixture, MasteryCurveRunsWeekByWeekToThisWeek) {
   EXPECT_EQ(counts, (std::vector<std::int64_t>{1, 1, 2, 2}));
 
   // Only mastered words last reviewed in the future: nothing to draw.
-  EXPECT_TRUE(Stats::compute({a}, {row(a, now, 30, now + 30 * 86400.0)}, {}, now, calendar).masteryCurve.empty());
+  EXPECT_TRUE(Stats::compute({a}, {row(a, now, 30, now + 30 * 86400.0)}, {}, now, calendar)
+                  .masteryCurve.empty());
 }
 
 TEST_F(StatsFixture, MasteryCurveStopsAfter520Weeks) {
   const Word a = word(WordStatus::ready);
   const Date elevenYearsAgo = at("2013-03-20T10:00:00+01:00");
-  const auto curve = Stats::compute({a}, {row(a, now, 30, elevenYearsAgo)}, {}, now, calendar).masteryCurve;
+  const auto curve =
+      Stats::compute({a}, {row(a, now, 30, elevenYearsAgo)}, {}, now, calendar).masteryCurve;
   ASSERT_EQ(curve.size(), 520u);
   EXPECT_EQ(curve.front().weekStart, at("2013-03-18T00:00:00+01:00"));
   EXPECT_LT(curve.back().weekStart, weekStart);

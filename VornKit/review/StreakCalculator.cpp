@@ -4,20 +4,23 @@
 
 namespace vorn {
 
-std::optional<platform::Date> dayStepped(const platform::Calendar& calendar, platform::Date day, long long days) {
+std::optional<platform::Date> dayStepped(const platform::Calendar& calendar, platform::Date day,
+                                         long long days) {
   const auto moved = calendar.addingDays(day, days);
   if (!moved) return std::nullopt;
   return calendar.startOfDay(*moved);
 }
 
-std::int64_t StreakCalculator::compute(const std::vector<platform::Date>& reviewDates, bool dueClearedToday,
-                                       platform::Date now, const platform::Calendar& calendar) {
+std::int64_t StreakCalculator::compute(const std::vector<platform::Date>& reviewDates,
+                                       bool dueClearedToday, platform::Date now,
+                                       const platform::Calendar& calendar) {
   std::unordered_set<platform::Date> days;
   for (platform::Date date : reviewDates) {
     if (const auto day = calendar.startOfDay(date)) days.insert(*day);
   }
   if (days.empty()) return 0;
-  return compute([&days](platform::Date day) { return days.contains(day); }, dueClearedToday, now, calendar);
+  return compute([&days](platform::Date day) { return days.contains(day); }, dueClearedToday, now,
+                 calendar);
 }
 
 std::int64_t StreakCalculator::compute(const std::function<bool(platform::Date)>& isReviewDay,

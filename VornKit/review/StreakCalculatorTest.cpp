@@ -35,7 +35,10 @@ TEST(StreakCalculator, CountsTheRunEndingTodayOrYesterday) {
       {"today only, cleared", {today}, true, 1},
       {"nothing since the day before yesterday", {twoDaysAgo, threeDaysAgo}, true, 0},
       {"a gap breaks the run", {today, yesterday, threeDaysAgo}, true, 2},
-      {"several reviews a day count once", {yesterday, yesterday - 3600, twoDaysAgo, twoDaysAgo + 60}, false, 2},
+      {"several reviews a day count once",
+       {yesterday, yesterday - 3600, twoDaysAgo, twoDaysAgo + 60},
+       false,
+       2},
       {"later today still counts today", {today + 36000, yesterday}, true, 2},
       {"no reviews", {}, true, 0},
   };

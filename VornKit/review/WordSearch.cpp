@@ -17,7 +17,7 @@ namespace {
 // is a character of its own, already in NFC and without case beyond ASCII, so the matching can
 // run on scalars; any other text goes through grapheme clusters and NFC keys.
 bool isSimpleScalar(char32_t c) {
-  if (c < 0x80) return c != '\r';  // CR LF would be one character
+  if (c < 0x80) return c != '\r';         // CR LF would be one character
   return (c >= 0x2010 && c <= 0x2027) ||  // dashes, quotes, ellipsis
          (c >= 0x3000 && c <= 0x3029) ||  // CJK punctuation (0x302A-0x302F are combining)
          (c >= 0x3030 && c <= 0x303F) ||  //
@@ -78,7 +78,8 @@ struct PreparedText {
   void prepareGloss(const Word& word) {
     haveKeys = false;
     scalars.clear();
-    simple = appendSimpleLowercased(word.gist ? std::string_view(*word.gist) : std::string_view(), scalars);
+    simple = appendSimpleLowercased(word.gist ? std::string_view(*word.gist) : std::string_view(),
+                                    scalars);
     for (const Meaning& meaning : word.meanings) {
       if (!simple) break;
       scalars.push_back(U' ');
@@ -105,7 +106,8 @@ struct PreparedText {
       haveKeys = true;
       keys.clear();
       keys.reserve(scalars.size());
-      for (char32_t c : scalars) keys.push_back(platform::text::fromScalars(std::u32string_view(&c, 1)));
+      for (char32_t c : scalars)
+        keys.push_back(platform::text::fromScalars(std::u32string_view(&c, 1)));
     }
     return keys;
   }

@@ -8,7 +8,8 @@
 namespace vorn {
 namespace {
 
-Word word(std::string text, std::optional<std::string> gist = std::nullopt, std::vector<std::string> senses = {}) {
+Word word(std::string text, std::optional<std::string> gist = std::nullopt,
+          std::vector<std::string> senses = {}) {
   Word w;
   w.id = platform::Uuid::random();
   w.text = std::move(text);
@@ -36,14 +37,15 @@ TEST(WordSearch, WhichHeadwordsMatch) {
   };
   // Each query against one headword; found or not.
   const Case cases[] = {
-      {"Receive", "receive", true},     {"  receive\n", "receive", true}, {"rec", "receive", true},
-      {"cei", "receive", true},         {"rcv", "receive", true},         {"recieve", "receive", true},
-      {"salt", "slat", false},          {"abet", "abed", true},           {"abxy", "abed", false},
-      {"hoose", "house", true},         {"huuse", "hoe", false},          {"recxxve", "receive", true},
-      {"zzz", "receive", false},        {" \t\n", "receive", false},      {"", "receive", false},
+      {"Receive", "receive", true}, {"  receive\n", "receive", true}, {"rec", "receive", true},
+      {"cei", "receive", true},     {"rcv", "receive", true},         {"recieve", "receive", true},
+      {"salt", "slat", false},      {"abet", "abed", true},           {"abxy", "abed", false},
+      {"hoose", "house", true},     {"huuse", "hoe", false},          {"recxxve", "receive", true},
+      {"zzz", "receive", false},    {" \t\n", "receive", false},      {"", "receive", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WordSearch::search(c.query, {word(c.headword)}, std::nullopt).size(), c.found ? 1u : 0u)
+    EXPECT_EQ(WordSearch::search(c.query, {word(c.headword)}, std::nullopt).size(),
+              c.found ? 1u : 0u)
         << c.query << " / " << c.headword;
   }
 }
@@ -52,12 +54,12 @@ TEST(WordSearch, ScoresOrderExactPrefixGlossContainedSubsequenceAndNearMisses) {
   // Query "port": exact 1000, prefix 800, contained 600, gloss 500, subsequence 400,
   // one edit 290. Headwords chosen so each hits one rule only.
   const std::vector<Word> words{
-      word("pot"),                        // "port" one deletion away: 290
-      word("pxoxrxt"),                    // subsequence: 400
-      word("harbour", "港口 port"),       // gloss: 500
-      word("export"),                     // contained: 600
-      word("portable"),                   // prefix: 800
-      word("Port"),                       // exact after lower-casing: 1000
+      word("pot"),                   // "port" one deletion away: 290
+      word("pxoxrxt"),               // subsequence: 400
+      word("harbour", "港口 port"),  // gloss: 500
+      word("export"),                // contained: 600
+      word("portable"),              // prefix: 800
+      word("Port"),                  // exact after lower-casing: 1000
       word("unrelated", "无关"),
   };
   EXPECT_EQ(ranked("PORT", words),
@@ -73,8 +75,7 @@ TEST(WordSearch, EditDistanceBoundGrowsWithTheQuery) {
 
 TEST(WordSearch, ChineseGlossesMatchAsSubstrings) {
   const std::vector<Word> words{
-      word("abandon", "放弃", {"抛弃", "离弃"}),
-      word("quit", std::nullopt, {"放弃；停止"}),
+      word("abandon", "放弃", {"抛弃", "离弃"}), word("quit", std::nullopt, {"放弃；停止"}),
       word("leave", "离开"),
       word("bare"),  // no gloss at all
   };
@@ -84,15 +85,18 @@ TEST(WordSearch, ChineseGlossesMatchAsSubstrings) {
   EXPECT_EQ(ranked("放弃 抛", words), (std::vector<std::string>{"abandon"}));
   EXPECT_TRUE(ranked("放抛", words).empty());
   // A headword hit and a gloss hit give the larger score, not the sum.
-  EXPECT_EQ(ranked("bare", {word("barely"), word("naked", "bare")}), (std::vector<std::string>{"barely", "naked"}));
+  EXPECT_EQ(ranked("bare", {word("barely"), word("naked", "bare")}),
+            (std::vector<std::string>{"barely", "naked"}));
 }
 
 TEST(WordSearch, TiesGoToShorterThenSmallerHeadwordThenInputOrder) {
   const Word first = word("pact");
   const Word second = word("pact");
-  const auto result = WordSearch::search("pa", {word("pace"), second, word("Pack"), word("pa-ckage"), first, word("pal")},
-                                         std::nullopt);
-  EXPECT_EQ(texts(result), (std::vector<std::string>{"pal", "Pack", "pace", "pact", "pact", "pa-ckage"}));
+  const auto result = WordSearch::search(
+      "pa", {word("pace"), second, word("Pack"), word("pa-ckage"), first, word("pal")},
+      std::nullopt);
+  EXPECT_EQ(texts(result),
+            (std::vector<std::string>{"pal", "Pack", "pace", "pact", "pact", "pa-ckage"}));
   EXPECT_EQ(result[3].id, second.id);
   EXPECT_EQ(result[4].id, first.id);
 }

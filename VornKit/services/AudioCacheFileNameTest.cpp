@@ -31,11 +31,27 @@ TEST(AudioCacheFileNameTest, AStoragePathAndItsSignedURLNameTheSameDecodedFile) 
 TEST(AudioCacheFileNameTest, ReferencesThatCouldNameAnythingButAPlainFileNameNone) {
   const std::string tooLong = "a/" + std::string(256, 'n');
   for (const std::string& reference : std::vector<std::string>{
-           "", "http://[", "https://[::1/a.mp3",                    // not URLs
-           "http://host", "http://host/", "user-1/", "user-1/?x=a.mp3",  // no last component
-           ".", "..", "a/..", "%2E%2E", "a/%2e", "https://h/a/%2E%2E?token=t",
-           "a%2Fb.mp3", "a%2fb.mp3", "a%5Cb.mp3", "a\\b.mp3", "a%00b.mp3",
-           ".hidden", "a/.tmp-1234", "a/%2Ehidden",
+           "",
+           "http://[",
+           "https://[::1/a.mp3",  // not URLs
+           "http://host",
+           "http://host/",
+           "user-1/",
+           "user-1/?x=a.mp3",  // no last component
+           ".",
+           "..",
+           "a/..",
+           "%2E%2E",
+           "a/%2e",
+           "https://h/a/%2E%2E?token=t",
+           "a%2Fb.mp3",
+           "a%2fb.mp3",
+           "a%5Cb.mp3",
+           "a\\b.mp3",
+           "a%00b.mp3",
+           ".hidden",
+           "a/.tmp-1234",
+           "a/%2Ehidden",
            tooLong,
        }) {
     EXPECT_FALSE(audioCacheFileName(reference).has_value()) << reference;

@@ -29,7 +29,8 @@ class AudioCacheFolder {
   std::filesystem::path put(std::string_view name, std::string_view bytes,
                             std::optional<platform::Date> modified = std::nullopt) const;
   // A cache file of `size` bytes that takes no disk space.
-  std::filesystem::path putSparse(std::string_view name, std::uintmax_t size, platform::Date modified) const;
+  std::filesystem::path putSparse(std::string_view name, std::uintmax_t size,
+                                  platform::Date modified) const;
 
  private:
   std::filesystem::path root_;

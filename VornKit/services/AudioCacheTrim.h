@@ -20,7 +20,8 @@ struct TrimEntry {
 // Which entries a trim removes, as indices into `entriesInListingOrder`, in removal order:
 // nothing when their total is `limit` or less; else the earliest modified first (equal dates in
 // listing order) until the total of those left is at most `limit`. Pure; any thread.
-std::vector<std::size_t> planTrim(const std::vector<TrimEntry>& entriesInListingOrder, std::int64_t limit);
+std::vector<std::size_t> planTrim(const std::vector<TrimEntry>& entriesInListingOrder,
+                                  std::int64_t limit);
 
 // Brings the regular files directly inside `directory` to at most `limit` bytes in total, as
 // planTrim says, with one listing. Entries that are not regular files or whose size cannot be

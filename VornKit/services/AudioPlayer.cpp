@@ -99,7 +99,8 @@ bool AudioPlayer::playCached(const std::string& url) {
 
 platform::Task<void> AudioPlayer::resolveAndStream(std::weak_ptr<AudioPlayer> owner,
                                                    std::shared_ptr<AudioURLResolver> resolver,
-                                                   std::int64_t generation, std::string text, std::string url) {
+                                                   std::int64_t generation, std::string text,
+                                                   std::string url) {
   auto pending = resolver->resolve(std::vector<std::string>{url});
   const auto signedURLs = co_await std::move(pending);
   const auto self = owner.lock();
@@ -114,21 +115,23 @@ platform::Task<void> AudioPlayer::resolveAndStream(std::weak_ptr<AudioPlayer> ow
   self->stream(found->second, generation, text);
 }
 
-void AudioPlayer::stream(const std::string& signedURL, std::int64_t generation, const std::string& text) {
+void AudioPlayer::stream(const std::string& signedURL, std::int64_t generation,
+                         const std::string& text) {
   // So that the next request plays from the disk; not tied to the generation.
   platform::spawnOnMain(outputs_.cache->prefetch(signedURL), "AudioPlayer cache download");
   auto item = platform::audio::PlayerItem::create(signedURL);
   // The handler runs on the main actor, where the reset invalidates it; the generation check
   // covers a failure already queued when a newer request came.
-  statusObserver_ = item->observeStatus([owner = weak_from_this(), generation, text](platform::audio::PlayerItemStatus status) {
-    if (status != platform::audio::PlayerItemStatus::failed) {
-      return;
-    }
-    const auto self = owner.lock();
-    if (self && self->playGeneration_ == generation) {
-      self->speak(text);
-    }
-  });
+  statusObserver_ = item->observeStatus(
+      [owner = weak_from_this(), generation, text](platform::audio::PlayerItemStatus status) {
+        if (status != platform::audio::PlayerItemStatus::failed) {
+          return;
+        }
+        const auto self = owner.lock();
+        if (self && self->playGeneration_ == generation) {
+          self->speak(text);
+        }
+      });
   outputs_.player->replaceCurrentItem(std::move(item));
   outputs_.player->play();
 }

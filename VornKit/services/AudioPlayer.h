@@ -64,8 +64,9 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
   // be opened is removed).
   bool playCached(const std::string& url);
   static platform::Task<void> resolveAndStream(std::weak_ptr<AudioPlayer> owner,
-                                               std::shared_ptr<AudioURLResolver> resolver, std::int64_t generation,
-                                               std::string text, std::string url);
+                                               std::shared_ptr<AudioURLResolver> resolver,
+                                               std::int64_t generation, std::string text,
+                                               std::string url);
   void stream(const std::string& signedURL, std::int64_t generation, const std::string& text);
 
   const AudioPlayerOutputs outputs_;

@@ -72,7 +72,9 @@ class AudioPlayerTest : public ::testing::Test {
       co_return urls;
     };
   }
-  std::string signedURL(const std::string& path) const { return server.url() + "/audio/" + path + "?token=t"; }
+  std::string signedURL(const std::string& path) const {
+    return server.url() + "/audio/" + path + "?token=t";
+  }
   std::vector<Paths> signedBatches() {
     std::lock_guard lock(mutex);
     return signed_;
@@ -83,31 +85,37 @@ class AudioPlayerTest : public ::testing::Test {
 
   testing::AudioCacheFolder folder;
   LoopbackBackend server;
-  std::shared_ptr<VirtualSleeper> sleeper = std::make_shared<VirtualSleeper>(VirtualSleeper::Mode::manual);
+  std::shared_ptr<VirtualSleeper> sleeper =
+      std::make_shared<VirtualSleeper>(VirtualSleeper::Mode::manual);
   platform::testing::ScopedSleeper scopedSleeper{sleeper};
   std::mutex mutex;
   std::vector<Paths> signed_;
   std::map<std::string, std::chrono::milliseconds> delays;
   std::set<std::string> refused;
 
-  std::shared_ptr<platform::audio::AudioCallLog> log = std::make_shared<platform::audio::AudioCallLog>();
+  std::shared_ptr<platform::audio::AudioCallLog> log =
+      std::make_shared<platform::audio::AudioCallLog>();
   std::shared_ptr<platform::audio::RecordingUrlPlayer> urlPlayer =
       std::make_shared<platform::audio::RecordingUrlPlayer>(log);
   std::shared_ptr<platform::audio::RecordingFilePlayerFactory> files =
       std::make_shared<platform::audio::RecordingFilePlayerFactory>(log);
   std::shared_ptr<platform::audio::RecordingSpeechSynthesizer> speech =
       std::make_shared<platform::audio::RecordingSpeechSynthesizer>(log);
-  std::shared_ptr<LocalAudioCache> cache = LocalAudioCache::create(platform::http::HttpClient::create());
-  std::shared_ptr<AudioURLResolver> resolver = AudioURLResolver::create(
-      signer(), std::shared_ptr<const platform::Clock>(std::shared_ptr<void>(), &platform::SystemClock::shared()),
-      cache);
+  std::shared_ptr<LocalAudioCache> cache =
+      LocalAudioCache::create(platform::http::HttpClient::create());
+  std::shared_ptr<AudioURLResolver> resolver =
+      AudioURLResolver::create(signer(),
+                               std::shared_ptr<const platform::Clock>(
+                                   std::shared_ptr<void>(), &platform::SystemClock::shared()),
+                               cache);
   std::shared_ptr<AudioPlayer> player = AudioPlayer::create({urlPlayer, files, speech, cache});
 };
 
 TEST_F(AudioPlayerTest, WithoutAReferenceItStopsWhatSoundsAndSpeaksInAmericanEnglish) {
   player->play("hello", std::nullopt);
   player->play("world", std::nullopt);
-  EXPECT_EQ(log->entries(), (Log{"url.pause", "speech.speak hello", "url.pause", "speech.stop", "speech.speak world"}));
+  EXPECT_EQ(log->entries(), (Log{"url.pause", "speech.speak hello", "url.pause", "speech.stop",
+                                 "speech.speak world"}));
   const auto utterance = speech->utterances().back();
   EXPECT_EQ(utterance.voice->language, "en-US");
   EXPECT_FLOAT_EQ(utterance.rate, 0.45f);
@@ -117,10 +125,11 @@ TEST_F(AudioPlayerTest, WithoutAReferenceItStopsWhatSoundsAndSpeaksInAmericanEng
 TEST_F(AudioPlayerTest, ACachedFilePlaysLocallyAndIsMarkedAsPlayed) {
   const auto file = folder.put("word.mp3", "sound", Date{0});
   player->play("word", "u/word.mp3");
-  EXPECT_EQ(log->entries(),
-            (Log{"url.pause", "file.open " + file.string(), "file.prepare " + file.string(), "file.play " + file.string()}));
+  EXPECT_EQ(log->entries(), (Log{"url.pause", "file.open " + file.string(),
+                                 "file.prepare " + file.string(), "file.play " + file.string()}));
   runUntilIdle();
-  EXPECT_LT(std::abs(platform::modificationDate(file) - platform::SystemClock::shared().now()), 60.0);
+  EXPECT_LT(std::abs(platform::modificationDate(file) - platform::SystemClock::shared().now()),
+            60.0);
   EXPECT_TRUE(signedBatches().empty());
 
   player->stop();
@@ -136,7 +145,8 @@ TEST_F(AudioPlayerTest, AnUnreadableCachedFileIsRemovedAndTheWordStreamsAndDownl
   runUntilIdle();
   EXPECT_EQ(signedBatches(), (std::vector<Paths>{{"u/bad.mp3"}}));
   const auto entries = log->entries();
-  EXPECT_EQ(Log(entries.end() - 2, entries.end()), (Log{"url.replace " + signedURL("u/bad.mp3"), "url.play"}));
+  EXPECT_EQ(Log(entries.end() - 2, entries.end()),
+            (Log{"url.replace " + signedURL("u/bad.mp3"), "url.play"}));
   // The background download fills the cache for the next time.
   EXPECT_EQ(platform::readFile(file), "sound of u/bad.mp3");
 }
@@ -171,7 +181,8 @@ TEST_F(AudioPlayerTest, ALateSignedURLOfASupersededRequestNeverPlays) {
   sleeper->advance(1000ms);
   waitForPendingSigns(0);
   runUntilIdle();
-  EXPECT_EQ(log->entries(), (Log{"url.pause", "url.pause", "url.replace " + signedURL("u/b.mp3"), "url.play"}));
+  EXPECT_EQ(log->entries(),
+            (Log{"url.pause", "url.pause", "url.replace " + signedURL("u/b.mp3"), "url.play"}));
 }
 
 TEST_F(AudioPlayerTest, AStopWhileSigningLeavesNothingToPlayOrSay) {

@@ -31,17 +31,20 @@ platform::Task<std::map<std::string, std::string>> signIn(platform::backend::Sto
 
 }  // namespace
 
-std::shared_ptr<AudioURLResolver> AudioURLResolver::create(std::shared_ptr<platform::backend::BackendClient> supabase) {
-  SignBatch signBatch = [files = supabase->storage().from(std::string(bucket))](std::vector<std::string> paths) {
-    return signIn(files, std::move(paths));
-  };
-  std::shared_ptr<const platform::Clock> clock(std::shared_ptr<void>(), &platform::SystemClock::shared());
+std::shared_ptr<AudioURLResolver> AudioURLResolver::create(
+    std::shared_ptr<platform::backend::BackendClient> supabase) {
+  SignBatch signBatch =
+      [files = supabase->storage().from(std::string(bucket))](std::vector<std::string> paths) {
+        return signIn(files, std::move(paths));
+      };
+  std::shared_ptr<const platform::Clock> clock(std::shared_ptr<void>(),
+                                               &platform::SystemClock::shared());
   return create(std::move(signBatch), std::move(clock), LocalAudioCache::sharedInstance());
 }
 
-std::shared_ptr<AudioURLResolver> AudioURLResolver::create(SignBatch signBatch,
-                                                           std::shared_ptr<const platform::Clock> clock,
-                                                           std::shared_ptr<LocalAudioCache> cache) {
+std::shared_ptr<AudioURLResolver> AudioURLResolver::create(
+    SignBatch signBatch, std::shared_ptr<const platform::Clock> clock,
+    std::shared_ptr<LocalAudioCache> cache) {
   return std::shared_ptr<AudioURLResolver>(
       new AudioURLResolver(std::move(signBatch), std::move(clock), std::move(cache)));
 }
@@ -56,11 +59,14 @@ platform::Task<std::optional<std::string>> AudioURLResolver::resolve(std::string
   co_return std::move(found->second);
 }
 
-platform::Task<std::map<std::string, std::string>> AudioURLResolver::resolve(std::vector<std::string> paths) {
-  return actor_.run([self = shared_from_this(), paths = std::move(paths)] { return self->resolveBody(paths); });
+platform::Task<std::map<std::string, std::string>> AudioURLResolver::resolve(
+    std::vector<std::string> paths) {
+  return actor_.run(
+      [self = shared_from_this(), paths = std::move(paths)] { return self->resolveBody(paths); });
 }
 
-platform::Task<std::map<std::string, std::string>> AudioURLResolver::resolveBody(std::vector<std::string> paths) {
+platform::Task<std::map<std::string, std::string>> AudioURLResolver::resolveBody(
+    std::vector<std::string> paths) {
   const platform::Date now = clock_->now();
   std::map<std::string, std::string> result;
   std::vector<std::string> toSign;
@@ -86,7 +92,8 @@ platform::Task<std::map<std::string, std::string>> AudioURLResolver::resolveBody
 }
 
 platform::Task<void> AudioURLResolver::prefetchToCache(std::vector<std::string> paths) {
-  return actor_.run([self = shared_from_this(), paths = std::move(paths)] { return self->prefetchBody(paths); });
+  return actor_.run(
+      [self = shared_from_this(), paths = std::move(paths)] { return self->prefetchBody(paths); });
 }
 
 platform::Task<void> AudioURLResolver::prefetchBody(std::vector<std::string> paths) {

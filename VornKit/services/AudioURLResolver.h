@@ -31,7 +31,8 @@ class AudioURLResolver : public std::enable_shared_from_this<AudioURLResolver> {
  public:
   // Signs a list of paths in one request; a map from path to signed URL, empty when the request
   // failed. Never throws. May be called from any task.
-  using SignBatch = std::function<platform::Task<std::map<std::string, std::string>>(std::vector<std::string>)>;
+  using SignBatch =
+      std::function<platform::Task<std::map<std::string, std::string>>(std::vector<std::string>)>;
 
   static constexpr std::string_view bucket = "audio";
   static constexpr std::int64_t expirySeconds = 604800;  // 7 days
@@ -40,7 +41,8 @@ class AudioURLResolver : public std::enable_shared_from_this<AudioURLResolver> {
   static constexpr std::size_t chunkSize = 500;
 
   // Signs through the object storage of `supabase`, bucket "audio".
-  static std::shared_ptr<AudioURLResolver> create(std::shared_ptr<platform::backend::BackendClient> supabase);
+  static std::shared_ptr<AudioURLResolver> create(
+      std::shared_ptr<platform::backend::BackendClient> supabase);
   // Signs through `signBatch`, dates entries by `clock` and fills `cache` (tests; nothing in the
   // kit needs another signer).
   static std::shared_ptr<AudioURLResolver> create(SignBatch signBatch,

@@ -63,7 +63,8 @@ class AudioURLResolverTest : public ::testing::Test {
 
   testing::AudioCacheFolder folder;
   RecordingSigner signer;
-  std::shared_ptr<platform::SettableClock> clock = std::make_shared<platform::SettableClock>(Date{1000});
+  std::shared_ptr<platform::SettableClock> clock =
+      std::make_shared<platform::SettableClock>(Date{1000});
   std::shared_ptr<AudioURLResolver> resolver = AudioURLResolver::create(
       signer.operation(), clock, LocalAudioCache::create(platform::http::HttpClient::create()));
 };
@@ -86,7 +87,8 @@ TEST_F(AudioURLResolverTest, SignsDistinctPathsInChunksOf500InInputOrder) {
 }
 
 TEST_F(AudioURLResolverTest, ReusesASignedURLForSixDaysAndThenSignsAgain) {
-  EXPECT_EQ(runToCompletion(resolver->resolve(std::string("u/a.mp3"))), "https://x.test/u/a.mp3?token=0");
+  EXPECT_EQ(runToCompletion(resolver->resolve(std::string("u/a.mp3"))),
+            "https://x.test/u/a.mp3?token=0");
   signer.round = 1;
   clock->advance(518399.9);
   EXPECT_EQ(resolve({"u/a.mp3"}).at("u/a.mp3"), "https://x.test/u/a.mp3?token=0");
@@ -109,7 +111,8 @@ TEST_F(AudioURLResolverTest, UnsignedPathsAreAbsentAndTriedAgainNextTime) {
             (SignedMap{{"u/fresh.mp3", "https://x.test/u/fresh.mp3?token=0"}}));
   signer.failing = false;
   signer.refused = {"u/new.mp3"};
-  EXPECT_EQ(resolve({"u/stale.mp3", "u/new.mp3"}), (SignedMap{{"u/stale.mp3", "https://x.test/u/stale.mp3?token=0"}}));
+  EXPECT_EQ(resolve({"u/stale.mp3", "u/new.mp3"}),
+            (SignedMap{{"u/stale.mp3", "https://x.test/u/stale.mp3?token=0"}}));
   EXPECT_EQ(signer.batches.back(), (Paths{"u/stale.mp3", "u/new.mp3"}));
 }
 
@@ -134,14 +137,18 @@ class AudioURLResolverStorageTest : public ::testing::Test {
   testing::AudioCacheFolder folder;
   LoopbackBackend server;
   LoopbackStorage storage{server};
-  std::shared_ptr<AudioURLResolver> resolver = AudioURLResolver::create(platform::backend::BackendClient::create(
-      server.url(), std::string(LoopbackBackend::publishableKey), platform::http::HttpClient::create()));
+  std::shared_ptr<AudioURLResolver> resolver =
+      AudioURLResolver::create(platform::backend::BackendClient::create(
+          server.url(), std::string(LoopbackBackend::publishableKey),
+          platform::http::HttpClient::create()));
 };
 
 TEST_F(AudioURLResolverStorageTest, SignsForSevenDaysAndDropsThePathsTheServiceRefuses) {
-  const auto result = runToCompletion(resolver->resolve(Paths{"u/a.mp3", "u/missing.mp3", "u/b.mp3"}));
+  const auto result =
+      runToCompletion(resolver->resolve(Paths{"u/a.mp3", "u/missing.mp3", "u/b.mp3"}));
   EXPECT_EQ(result.size(), 2u);
-  EXPECT_TRUE(result.at("u/a.mp3").starts_with(server.url() + "/storage/v1/object/sign/audio/u/a.mp3?token="));
+  EXPECT_TRUE(result.at("u/a.mp3").starts_with(server.url() +
+                                               "/storage/v1/object/sign/audio/u/a.mp3?token="));
   EXPECT_FALSE(result.contains("u/missing.mp3"));
   const auto signs = signRequests();
   ASSERT_EQ(signs.size(), 1u);
@@ -153,7 +160,8 @@ TEST_F(AudioURLResolverStorageTest, AFailedSigningRequestLeavesOnlyTheCachedPath
   runToCompletion(resolver->resolve(Paths{"u/a.mp3"}));
   server.failNext(LoopbackFault::errorStatus(500, R"({"error":"boom"})"));
   EXPECT_EQ(runToCompletion(resolver->resolve(Paths{"u/a.mp3", "u/b.mp3"})).size(), 1u);
-  EXPECT_EQ(runToCompletion(resolver->resolve(Paths{"u/b.mp3"})).size(), 1u);  // signed on the next call
+  EXPECT_EQ(runToCompletion(resolver->resolve(Paths{"u/b.mp3"})).size(),
+            1u);  // signed on the next call
   EXPECT_EQ(signRequests().size(), 3u);
 }
 

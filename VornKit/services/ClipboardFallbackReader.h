@@ -23,10 +23,12 @@ struct ClipboardFallbackReaderConfig {
   std::int64_t pollStepMs = 5;           // step of every polling loop; 0 or less counts as 1
   std::int64_t maxAttempts = 2;          // number of copy attempts
   std::int64_t retryDelayMs = 150;       // pause between two attempts
-  std::int64_t restoreSettleMs = 80;     // how long restored contents must stay for the restore to hold
+  std::int64_t restoreSettleMs =
+      80;  // how long restored contents must stay for the restore to hold
   std::int64_t restoreDeadlineMs = 700;  // longest time spent restoring and watching
 
-  friend bool operator==(const ClipboardFallbackReaderConfig&, const ClipboardFallbackReaderConfig&) = default;
+  friend bool operator==(const ClipboardFallbackReaderConfig&,
+                         const ClipboardFallbackReaderConfig&) = default;
 };
 
 // Reads the user's selection in the frontmost application when the embedding app cannot read it
@@ -47,9 +49,10 @@ class ClipboardFallbackReader {
   // Accepts (possibly rewriting) or refuses the copied text. Callable from any task.
   using Sanitize = std::function<std::optional<std::string>(const std::string&)>;
 
-  ClipboardFallbackReader(std::shared_ptr<PasteboardController> pb, std::shared_ptr<CopyKeystroke> keys,
-                          std::shared_ptr<SecureInputGuard> secure, std::shared_ptr<FallbackClock> clock,
-                          Config config, Sanitize sanitize);
+  ClipboardFallbackReader(std::shared_ptr<PasteboardController> pb,
+                          std::shared_ptr<CopyKeystroke> keys,
+                          std::shared_ptr<SecureInputGuard> secure,
+                          std::shared_ptr<FallbackClock> clock, Config config, Sanitize sanitize);
 
   // The selected text after `sanitize`, or nothing. `baseline` is a change count the caller saw
   // earlier (the read gives up when the pasteboard has moved since); `isContextValid` is asked
@@ -64,13 +67,15 @@ class ClipboardFallbackReader {
 
   platform::Task<std::optional<std::string>> readOnActor(std::optional<std::int64_t> baseline,
                                                          std::function<bool()> isContextValid);
-  platform::Task<std::optional<std::string>> copySelection(std::optional<std::int64_t> baseline,
-                                                           const std::function<bool()>& isContextValid);
-  platform::Task<std::optional<std::string>> copyOnce(const PasteboardSnapshot& snapshot, Texts& copiedTexts);
+  platform::Task<std::optional<std::string>> copySelection(
+      std::optional<std::int64_t> baseline, const std::function<bool()>& isContextValid);
+  platform::Task<std::optional<std::string>> copyOnce(const PasteboardSnapshot& snapshot,
+                                                      Texts& copiedTexts);
   platform::Task<std::optional<std::string>> waitForCopiedText(std::int64_t after);
   platform::Task<void> restorePasteboard(const PasteboardSnapshot& snapshot, std::int64_t before,
                                          const Texts& copiedTexts);
-  platform::Task<void> watchRestore(const PasteboardSnapshot& snapshot, std::int64_t before, const Texts& copiedTexts,
+  platform::Task<void> watchRestore(const PasteboardSnapshot& snapshot, std::int64_t before,
+                                    const Texts& copiedTexts,
                                     std::optional<std::int64_t> firstAnswer);
   std::int64_t pollStep() const;
 

@@ -32,7 +32,8 @@ struct Broken : std::runtime_error {
   Broken() : std::runtime_error("broken") {}
 };
 
-// Calls `hook(operation)` before each of its operations, so a test can fail or disturb a chosen one.
+// Calls `hook(operation)` before each of its operations, so a test can fail or disturb a chosen
+// one.
 class TestPasteboard : public InMemoryPasteboard {
  public:
   std::function<void(const std::string&)> hook;
@@ -49,7 +50,8 @@ class TestPasteboard : public InMemoryPasteboard {
     touch("snapshot");
     return InMemoryPasteboard::snapshot();
   }
-  std::optional<std::int64_t> restore(const PasteboardSnapshot& snapshot, std::int64_t observed) override {
+  std::optional<std::int64_t> restore(const PasteboardSnapshot& snapshot,
+                                      std::int64_t observed) override {
     touch("restore");
     return InMemoryPasteboard::restore(snapshot, observed);
   }
@@ -98,7 +100,8 @@ class TestClock : public testing::VirtualFallbackClock {
 
 // Runs `action` at the `nth` call (1-based) of `operation`, once.
 template <typename Operation>
-std::function<void(const Operation&)> atCall(Operation operation, int nth, std::function<void()> action) {
+std::function<void(const Operation&)> atCall(Operation operation, int nth,
+                                             std::function<void()> action) {
   auto seen = std::make_shared<int>(0);
   return [=](const Operation& called) {
     if (called == operation && ++*seen == nth) {
@@ -126,20 +129,23 @@ class ClipboardFallbackReaderTest : public ::testing::Test {
     pb->write(userContents());
   }
 
-  // The frontmost application answers each keystroke by putting `text` on the pasteboard `ms` later.
+  // The frontmost application answers each keystroke by putting `text` on the pasteboard `ms`
+  // later.
   void copyAnswers(std::string text, std::int64_t ms = 10) {
     keys->onPost = [this, text, ms] { clock->after(ms, [this, text] { pb->writeString(text); }); };
   }
 
   std::shared_ptr<ClipboardFallbackReader> reader() {
     if (!reader_) {
-      reader_ = std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
+      reader_ =
+          std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
     }
     return reader_;
   }
 
-  Answer read(std::optional<std::int64_t> baseline = std::nullopt,
-              std::function<bool()> isContextValid = [] { return true; }) {
+  Answer read(
+      std::optional<std::int64_t> baseline = std::nullopt,
+      std::function<bool()> isContextValid = [] { return true; }) {
     return platform::testing::runToCompletion(reader()->read(baseline, std::move(isContextValid)));
   }
 
@@ -154,8 +160,10 @@ class ClipboardFallbackReaderTest : public ::testing::Test {
   }
 
   std::shared_ptr<TestPasteboard> pb = std::make_shared<TestPasteboard>();
-  std::shared_ptr<testing::RecordingCopyKeystroke> keys = std::make_shared<testing::RecordingCopyKeystroke>();
-  std::shared_ptr<testing::FixedSecureInputGuard> secure = std::make_shared<testing::FixedSecureInputGuard>();
+  std::shared_ptr<testing::RecordingCopyKeystroke> keys =
+      std::make_shared<testing::RecordingCopyKeystroke>();
+  std::shared_ptr<testing::FixedSecureInputGuard> secure =
+      std::make_shared<testing::FixedSecureInputGuard>();
   std::shared_ptr<TestClock> clock = std::make_shared<TestClock>();
   ClipboardFallbackReader::Config config;
   ClipboardFallbackReader::Sanitize sanitize = same;
@@ -172,7 +180,8 @@ TEST_F(ClipboardFallbackReaderTest, CapturesTheSelectionAndPutsBackEveryItemAndT
   };
   const std::vector<Case> cases = {
       {"accepted as copied", same, " serendipity\n"},
-      {"rewritten", [](const std::string& text) { return Answer(text.substr(1, 11)); }, "serendipity"},
+      {"rewritten", [](const std::string& text) { return Answer(text.substr(1, 11)); },
+       "serendipity"},
       {"refused, yet restored", [](const std::string&) { return Answer(); }, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -184,9 +193,11 @@ TEST_F(ClipboardFallbackReaderTest, CapturesTheSelectionAndPutsBackEveryItemAndT
     config = {};
     keys = std::make_shared<testing::RecordingCopyKeystroke>();
     copyAnswers(" serendipity\n");
-    auto reader = std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
+    auto reader =
+        std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
 
-    const Answer answer = platform::testing::runToCompletion(reader->read(pb->changeCount(), [] { return true; }));
+    const Answer answer =
+        platform::testing::runToCompletion(reader->read(pb->changeCount(), [] { return true; }));
 
     EXPECT_EQ(answer, c.expected);
     EXPECT_EQ(keys->posts(), 1);
@@ -212,7 +223,8 @@ TEST_F(ClipboardFallbackReaderTest, RefusesWithoutTouchingThePasteboardUnlessAll
     return [calls = std::make_shared<int>(0), valid] { return ++*calls <= valid; };
   };
   const std::vector<Case> cases = {
-      {"secure input", [](auto& t) { t.secure->secureInputActive = true; }, std::nullopt, always, false},
+      {"secure input", [](auto& t) { t.secure->secureInputActive = true; }, std::nullopt, always,
+       false},
       {"read forbidden", [](auto& t) { t.secure->permits = false; }, std::nullopt, always, false},
       {"read allowed", [](auto& t) { t.secure->permits = true; }, std::nullopt, always, true},
       {"pasteboard moved since the baseline", [](auto&) {}, -1, always, false},
@@ -220,10 +232,13 @@ TEST_F(ClipboardFallbackReaderTest, RefusesWithoutTouchingThePasteboardUnlessAll
       {"context gone at once", [](auto&) {}, std::nullopt, nth(0), false},
       {"context gone after the snapshot", [](auto&) {}, std::nullopt, nth(1), false},
       {"context gone before the keystroke", [](auto&) {}, std::nullopt, nth(2), false},
-      {"snapshot unsupported", [](auto& t) { t.pb->snapshotRefusal = "promised data"; }, std::nullopt, always,
-       false},
+      {"snapshot unsupported", [](auto& t) { t.pb->snapshotRefusal = "promised data"; },
+       std::nullopt, always, false},
       {"pasteboard moved during the snapshot",
-       [](auto& t) { t.pb->hook = atCall<std::string>("changeCount", 2, [&t] { t.pb->writeString("other app"); }); },
+       [](auto& t) {
+         t.pb->hook =
+             atCall<std::string>("changeCount", 2, [&t] { t.pb->writeString("other app"); });
+       },
        std::nullopt, always, false},
       {"no attempts", [](auto& t) { t.config.maxAttempts = 0; }, std::nullopt, always, false},
   };
@@ -241,9 +256,11 @@ TEST_F(ClipboardFallbackReaderTest, RefusesWithoutTouchingThePasteboardUnlessAll
     if (c.baselineOffset) {
       baseline = pb->changeCount() + *c.baselineOffset;
     }
-    auto reader = std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
+    auto reader =
+        std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
 
-    const Answer answer = platform::testing::runToCompletion(reader->read(baseline, c.isContextValid));
+    const Answer answer =
+        platform::testing::runToCompletion(reader->read(baseline, c.isContextValid));
 
     EXPECT_EQ(answer, c.reads ? Answer("selected") : std::nullopt);
     // Only the keystroke and a restore write the pasteboard.
@@ -274,9 +291,11 @@ TEST_F(ClipboardFallbackReaderTest, APollStepOfZeroOrLessCountsAsOneMillisecond)
     config.pollStepMs = step;
     config.primaryDeadlineMs = 20;
     config.maxAttempts = 1;
-    auto reader = std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
+    auto reader =
+        std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
 
-    EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })), std::nullopt);
+    EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })),
+              std::nullopt);
     EXPECT_EQ(clock->count(Kind::poll), 20);
     EXPECT_EQ(clock->total(Kind::poll), 20);
   }
@@ -319,9 +338,11 @@ TEST_F(ClipboardFallbackReaderTest, RestoreStopsAtForeignContentsAndRepeatsForIt
   const std::vector<Case> cases = {
       {"another application writes text", [](auto& t) { t.pb->writeString("other app"); }, true, 1,
        text("other app")},
-      {"another application writes an image", [](auto& t) { t.pb->writeNonText("public.png", "image"); }, true, 1,
+      {"another application writes an image",
+       [](auto& t) { t.pb->writeNonText("public.png", "image"); }, true, 1,
        PasteboardSnapshot{{{{"public.png", "image"}}}}},
-      {"the copied text comes back", [](auto& t) { t.pb->writeString("selected"); }, true, 2, userContents()},
+      {"the copied text comes back", [](auto& t) { t.pb->writeString("selected"); }, true, 2,
+       userContents()},
       {"a silent restore meets the user's own text", [](auto&) {}, false, 1, userContents()},
   };
   for (const auto& c : cases) {
@@ -336,9 +357,11 @@ TEST_F(ClipboardFallbackReaderTest, RestoreStopsAtForeignContentsAndRepeatsForIt
       t.clock->after(10, [&t] { t.pb->writeString("selected"); });
       t.clock->after(22, [&t, &c] { c.afterRestore(t); });
     };
-    auto reader = std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
+    auto reader =
+        std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
 
-    EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })), "selected");
+    EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })),
+              "selected");
     EXPECT_EQ(pb->restores().size(), c.restores);
     EXPECT_EQ(pb->contents(), c.finalContents);
     EXPECT_LT(clock->total(Kind::sleep), 700);
@@ -363,21 +386,27 @@ class ReentrantClock : public testing::VirtualFallbackClock {
 
 TEST_F(ClipboardFallbackReaderTest, AReadWhileOneIsInFlightAnswersNothingAtOnce) {
   auto reentrant = std::make_shared<ReentrantClock>();
-  keys->onPost = [this, reentrant] { reentrant->after(10, [this] { pb->writeString("selected"); }); };
-  auto reader = std::make_shared<ClipboardFallbackReader>(pb, keys, secure, reentrant, config, sanitize);
+  keys->onPost = [this, reentrant] {
+    reentrant->after(10, [this] { pb->writeString("selected"); });
+  };
+  auto reader =
+      std::make_shared<ClipboardFallbackReader>(pb, keys, secure, reentrant, config, sanitize);
   reentrant->reader = reader;
 
-  EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })), "selected");
+  EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })),
+            "selected");
 
   ASSERT_TRUE(reentrant->second.has_value());
   EXPECT_EQ(*reentrant->second, std::nullopt);
   EXPECT_EQ(keys->posts(), 1);
   EXPECT_EQ(pb->contents(), userContents());
   // The first read's flag was left alone by the refused one and cleared by its own end.
-  EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })), "selected");
+  EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })),
+            "selected");
 }
 
-TEST_F(ClipboardFallbackReaderTest, ACollaboratorFailingMidwayEndsWithNothingAndPutsTheUserContentsBack) {
+TEST_F(ClipboardFallbackReaderTest,
+       ACollaboratorFailingMidwayEndsWithNothingAndPutsTheUserContentsBack) {
   struct Case {
     const char* name;
     std::function<void(ClipboardFallbackReaderTest&)> arrange;
@@ -385,11 +414,12 @@ TEST_F(ClipboardFallbackReaderTest, ACollaboratorFailingMidwayEndsWithNothingAnd
   };
   const auto fail = [] { throw Broken(); };
   const std::vector<Case> cases = {
-      {"clock fails once the copy has landed", [fail](auto& t) { t.clock->hook = atCall(Kind::poll, 2, fail); },
-       true},
-      {"reading the copied text fails", [fail](auto& t) { t.pb->hook = atCall<std::string>("currentState", 1, fail); },
-       true},
-      {"the restore's watch fails", [fail](auto& t) { t.clock->hook = atCall(Kind::sleep, 3, fail); }, true},
+      {"clock fails once the copy has landed",
+       [fail](auto& t) { t.clock->hook = atCall(Kind::poll, 2, fail); }, true},
+      {"reading the copied text fails",
+       [fail](auto& t) { t.pb->hook = atCall<std::string>("currentState", 1, fail); }, true},
+      {"the restore's watch fails",
+       [fail](auto& t) { t.clock->hook = atCall(Kind::sleep, 3, fail); }, true},
       {"sanitize fails once",
        [](auto& t) {
          t.sanitize = [calls = std::make_shared<int>(0)](const std::string& text) -> Answer {
@@ -401,8 +431,8 @@ TEST_F(ClipboardFallbackReaderTest, ACollaboratorFailingMidwayEndsWithNothingAnd
        },
        true},
       {"the keystroke fails", [fail](auto& t) { t.keys->onPost = fail; }, true},
-      {"the restore itself fails", [fail](auto& t) { t.pb->hook = atCall<std::string>("restore", 1, fail); },
-       false},
+      {"the restore itself fails",
+       [fail](auto& t) { t.pb->hook = atCall<std::string>("restore", 1, fail); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,20 +443,24 @@ TEST_F(ClipboardFallbackReaderTest, ACollaboratorFailingMidwayEndsWithNothingAnd
     sanitize = same;
     copyAnswers("selected");
     c.arrange(t);
-    auto reader = std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
+    auto reader =
+        std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
 
-    EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })), std::nullopt);
+    EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })),
+              std::nullopt);
     EXPECT_EQ(pb->contents() == userContents(), c.restored);
 
     pb->write(userContents());
     pb->hook = nullptr;
     clock->hook = nullptr;
     copyAnswers("again");
-    EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })), "again");
+    EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })),
+              "again");
   }
 }
 
-platform::Task<void> readInto(std::shared_ptr<ClipboardFallbackReader> reader, std::optional<Answer>& out) {
+platform::Task<void> readInto(std::shared_ptr<ClipboardFallbackReader> reader,
+                              std::optional<Answer>& out) {
   std::function<bool()> valid = [] { return true; };
   out = co_await reader->read(std::nullopt, std::move(valid));
 }

@@ -2,9 +2,9 @@
 
 namespace vorn {
 
-std::vector<platform::Date> GlanceNotificationSchedule::notificationTimes(platform::Date base, platform::Date now,
-                                                                          const std::vector<double>& steps,
-                                                                          const platform::Calendar& calendar) {
+std::vector<platform::Date> GlanceNotificationSchedule::notificationTimes(
+    platform::Date base, platform::Date now, const std::vector<double>& steps,
+    const platform::Calendar& calendar) {
   std::vector<platform::Date> times;
   for (const double step : steps) {
     const platform::Date candidate = base + step;

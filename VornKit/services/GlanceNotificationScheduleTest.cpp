@@ -20,9 +20,10 @@ TEST(GlanceNotificationSchedule, QuietHoursGoByTheHourInTheCalendarsZone) {
     int hour, minute, second;
     bool quiet;
   };
-  for (const Case c : {Case{22, 59, 59, false}, Case{23, 0, 0, true}, Case{0, 0, 0, true}, Case{7, 59, 59, true},
-                       Case{8, 0, 0, false}, Case{12, 0, 0, false}}) {
-    EXPECT_EQ(GlanceNotificationSchedule::isQuiet(at(5, c.hour, c.minute, c.second), shanghai), c.quiet)
+  for (const Case c : {Case{22, 59, 59, false}, Case{23, 0, 0, true}, Case{0, 0, 0, true},
+                       Case{7, 59, 59, true}, Case{8, 0, 0, false}, Case{12, 0, 0, false}}) {
+    EXPECT_EQ(GlanceNotificationSchedule::isQuiet(at(5, c.hour, c.minute, c.second), shanghai),
+              c.quiet)
         << c.hour << ":" << c.minute << ":" << c.second;
   }
   // 23:00 in Shanghai is 15:00 in UTC.
@@ -50,7 +51,9 @@ TEST(GlanceNotificationSchedule, KeepsStepsAfterNowOutsideTheQuietHoursInStepOrd
       {"steps out of order stay so", noon, noon, {1800, 300}, {noon + 1800, noon + 300}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GlanceNotificationSchedule::notificationTimes(c.base, c.now, c.steps, shanghai), c.expected) << c.name;
+    EXPECT_EQ(GlanceNotificationSchedule::notificationTimes(c.base, c.now, c.steps, shanghai),
+              c.expected)
+        << c.name;
   }
 }
 

@@ -37,7 +37,8 @@ class InMemoryPasteboard : public PasteboardController {
   std::int64_t changeCount() const override { return changeCount_; }
   PasteboardState currentState() const override;
   SnapshotResult snapshot() override;
-  std::optional<std::int64_t> restore(const PasteboardSnapshot& snapshot, std::int64_t observedChangeCount) override;
+  std::optional<std::int64_t> restore(const PasteboardSnapshot& snapshot,
+                                      std::int64_t observedChangeCount) override;
 
  private:
   PasteboardSnapshot contents_;

@@ -11,9 +11,7 @@
 
 namespace vorn {
 
-LocalAudioCache& LocalAudioCache::shared() {
-  return *sharedInstance();
-}
+LocalAudioCache& LocalAudioCache::shared() { return *sharedInstance(); }
 
 const std::shared_ptr<LocalAudioCache>& LocalAudioCache::sharedInstance() {
   static const std::shared_ptr<LocalAudioCache> cache = [] {
@@ -25,11 +23,13 @@ const std::shared_ptr<LocalAudioCache>& LocalAudioCache::sharedInstance() {
   return cache;
 }
 
-std::shared_ptr<LocalAudioCache> LocalAudioCache::create(std::shared_ptr<platform::http::HttpClient> http) {
+std::shared_ptr<LocalAudioCache> LocalAudioCache::create(
+    std::shared_ptr<platform::http::HttpClient> http) {
   return std::shared_ptr<LocalAudioCache>(new LocalAudioCache(std::move(http)));
 }
 
-LocalAudioCache::LocalAudioCache(std::shared_ptr<platform::http::HttpClient> http) : http_(std::move(http)) {
+LocalAudioCache::LocalAudioCache(std::shared_ptr<platform::http::HttpClient> http)
+    : http_(std::move(http)) {
   try {
     platform::createDirectories(directory());
   } catch (const std::exception&) {
@@ -92,10 +92,11 @@ platform::Task<void> LocalAudioCache::prefetchBody(std::string remoteURL) {
 }
 
 platform::Task<void> LocalAudioCache::touch(std::string remoteURL) {
-  return actor_.run([self = shared_from_this(), remoteURL = std::move(remoteURL)]() -> platform::Task<void> {
-    self->touchHere(remoteURL);
-    co_return;
-  });
+  return actor_.run(
+      [self = shared_from_this(), remoteURL = std::move(remoteURL)]() -> platform::Task<void> {
+        self->touchHere(remoteURL);
+        co_return;
+      });
 }
 
 void LocalAudioCache::touchHere(const std::string& remoteURL) {
@@ -122,8 +123,6 @@ void LocalAudioCache::clearHere() {
   platform::createDirectories(folder);
 }
 
-void LocalAudioCache::trimToLimit() {
-  trimDirectory(directory(), sizeLimitBytes);
-}
+void LocalAudioCache::trimToLimit() { trimDirectory(directory(), sizeLimitBytes); }
 
 }  // namespace vorn

@@ -38,7 +38,9 @@ class LocalAudioCacheTest : public ::testing::Test {
     });
   }
 
-  std::string url(const std::string& pathAndQuery) const { return server.url() + "/audio/" + pathAndQuery; }
+  std::string url(const std::string& pathAndQuery) const {
+    return server.url() + "/audio/" + pathAndQuery;
+  }
   void prefetch(const std::string& reference) { runToCompletion(cache->prefetch(reference)); }
   std::vector<std::string> cacheFiles() const {
     std::vector<std::string> names;
@@ -92,9 +94,9 @@ TEST_F(LocalAudioCacheTest, OnlyAWhole200AnswerIsStored) {
 TEST_F(LocalAudioCacheTest, ReferencesThatAreNotHttpURLsAreNeverFetched) {
   const auto outside = folder.root() / "secret.mp3";
   platform::writeFileAtomically(outside, "private");
-  for (const std::string& reference : std::vector<std::string>{"user-1/word.mp3", "file://" + outside.string(),
-                                      "ftp://127.0.0.1/word.mp3", url("200/"), url("200/%2E%2E"),
-                                      url("200/a%2Fb.mp3"), "http://["}) {
+  for (const std::string& reference : std::vector<std::string>{
+           "user-1/word.mp3", "file://" + outside.string(), "ftp://127.0.0.1/word.mp3", url("200/"),
+           url("200/%2E%2E"), url("200/a%2Fb.mp3"), "http://["}) {
     prefetch(reference);
     runToCompletion(cache->touch(reference));
   }
@@ -124,7 +126,8 @@ TEST_F(LocalAudioCacheTest, ADownloadTrimsTheOldestFilesPastTheLimit) {
 TEST_F(LocalAudioCacheTest, TouchMovesTheDateToNowAndCreatesNothing) {
   const auto file = folder.put("word.mp3", "x", Date{0});
   runToCompletion(cache->touch("https://x.test/sign/audio/u/word.mp3?token=t"));
-  EXPECT_LT(std::abs(platform::modificationDate(file) - platform::SystemClock::shared().now()), 60.0);
+  EXPECT_LT(std::abs(platform::modificationDate(file) - platform::SystemClock::shared().now()),
+            60.0);
 
   runToCompletion(cache->touch("u/missing.mp3"));
   EXPECT_FALSE(fs::exists(folder.cache() / "missing.mp3"));

@@ -64,7 +64,8 @@ NotificationRequest glanceRequest(const Word& word, std::string body, Date fireD
   content.subtitle = glanceSubtitle(word);
   content.body = std::move(body);
   content.userInfo = {{"action", "open_word_detail"}, {"wordId", wordId}};
-  return request("vorn.glance." + wordId + "." + fireTime(fireDate), std::move(content), fireDate - now);
+  return request("vorn.glance." + wordId + "." + fireTime(fireDate), std::move(content),
+                 fireDate - now);
 }
 
 NotificationRequest reviewRequest(std::string body, Date fireDate, Date now) {
@@ -86,10 +87,11 @@ NotificationRequest testRequest(std::string body, std::int64_t delaySeconds) {
                  static_cast<double>(delaySeconds));
 }
 
-std::string reviewLine(const std::vector<std::string>& customLines, std::size_t slot, std::int64_t count,
-                       std::int64_t streak) {
+std::string reviewLine(const std::vector<std::string>& customLines, std::size_t slot,
+                       std::int64_t count, std::int64_t streak) {
   if (!customLines.empty()) {
-    return NotificationScheduler::renderReviewLine(customLines[slot % customLines.size()], count, streak);
+    return NotificationScheduler::renderReviewLine(customLines[slot % customLines.size()], count,
+                                                   streak);
   }
   if (count == 1) {
     return "1 个单词到点了,点开写一写";
@@ -116,7 +118,8 @@ platform::Task<bool> NotificationScheduler::requestAuthorization() {
   co_return co_await center->requestAuthorization({.badge = false, .sound = true, .alert = true});
 }
 
-platform::Task<platform::notifications::AuthorizationStatus> NotificationScheduler::currentStatus() {
+platform::Task<platform::notifications::AuthorizationStatus>
+NotificationScheduler::currentStatus() {
   platform::assertOnMainActor("NotificationScheduler::currentStatus");
   auto center = center_;
   co_return co_await center->authorizationStatus();
@@ -130,30 +133,34 @@ platform::Task<void> NotificationScheduler::cancelAllDailyReviews() {
   return holding(shared_from_this(), cancelAllBody());
 }
 
-platform::Task<void> NotificationScheduler::scheduleAllReviews(std::vector<Word> words,
-                                                               std::vector<WordProgress> progresses,
-                                                               std::vector<NotificationTime> dailyTimes,
-                                                               std::vector<std::string> customReviewLines,
-                                                               std::int64_t streak, Date now) {
-  return holding(shared_from_this(), scheduleAllBody(std::move(words), std::move(progresses), std::move(dailyTimes),
-                                                     std::move(customReviewLines), streak, now));
+platform::Task<void> NotificationScheduler::scheduleAllReviews(
+    std::vector<Word> words, std::vector<WordProgress> progresses,
+    std::vector<NotificationTime> dailyTimes, std::vector<std::string> customReviewLines,
+    std::int64_t streak, Date now) {
+  return holding(shared_from_this(),
+                 scheduleAllBody(std::move(words), std::move(progresses), std::move(dailyTimes),
+                                 std::move(customReviewLines), streak, now));
 }
 
 platform::Task<void> NotificationScheduler::scheduleTest(std::int64_t delaySeconds,
                                                          std::optional<std::string> previewLine,
                                                          std::int64_t streak) {
-  return holding(shared_from_this(), scheduleTestBody(delaySeconds, std::move(previewLine), streak));
+  return holding(shared_from_this(),
+                 scheduleTestBody(delaySeconds, std::move(previewLine), streak));
 }
 
 std::string NotificationScheduler::renderReviewLine(const std::string& line, std::int64_t count,
                                                     std::int64_t streak) {
-  return replacingAll(replacingAll(line, "{count}", std::to_string(count)), "{streak}", std::to_string(streak));
+  return replacingAll(replacingAll(line, "{count}", std::to_string(count)), "{streak}",
+                      std::to_string(streak));
 }
 
 platform::Task<std::vector<NotificationRequest>> NotificationScheduler::pendingBody() {
   platform::assertOnMainActor("NotificationScheduler::pendingDailyReviews");
   std::vector<NotificationRequest> own = co_await center_->pendingNotificationRequests();
-  std::erase_if(own, [](const NotificationRequest& r) { return r.content.categoryIdentifier != dailyReviewCategoryId; });
+  std::erase_if(own, [](const NotificationRequest& r) {
+    return r.content.categoryIdentifier != dailyReviewCategoryId;
+  });
   co_return own;
 }
 
@@ -175,20 +182,20 @@ platform::Task<void> NotificationScheduler::removeOwnPending() {
   center_->removePendingNotificationRequests(identifiers);
 }
 
-platform::Task<void> NotificationScheduler::scheduleAllBody(std::vector<Word> words,
-                                                            std::vector<WordProgress> progresses,
-                                                            std::vector<NotificationTime> dailyTimes,
-                                                            std::vector<std::string> customReviewLines,
-                                                            std::int64_t streak, Date now) {
+platform::Task<void> NotificationScheduler::scheduleAllBody(
+    std::vector<Word> words, std::vector<WordProgress> progresses,
+    std::vector<NotificationTime> dailyTimes, std::vector<std::string> customReviewLines,
+    std::int64_t streak, Date now) {
   platform::assertOnMainActor("NotificationScheduler::scheduleAllReviews");
   auto turn = co_await rebuilds_.enter();
   co_await removeOwnPending();
   co_await scheduleGlances(words, now, glanceLimit);
-  co_await scheduleDailyReviews(words, progresses, dailyTimes, customReviewLines, streak, now, reviewLimit);
+  co_await scheduleDailyReviews(words, progresses, dailyTimes, customReviewLines, streak, now,
+                                reviewLimit);
 }
 
-platform::Task<void> NotificationScheduler::scheduleGlances(const std::vector<Word>& words, Date now,
-                                                            std::size_t limit) {
+platform::Task<void> NotificationScheduler::scheduleGlances(const std::vector<Word>& words,
+                                                            Date now, std::size_t limit) {
   const platform::Calendar calendar = platform::Calendar::current();
   struct Glance {
     const Word* word;
@@ -201,8 +208,8 @@ platform::Task<void> NotificationScheduler::scheduleGlances(const std::vector<Wo
     if (!body) {
       continue;
     }
-    for (const Date fireDate :
-         GlanceNotificationSchedule::notificationTimes(word.createdAt, now, GlanceNotificationSteps::standard(), calendar)) {
+    for (const Date fireDate : GlanceNotificationSchedule::notificationTimes(
+             word.createdAt, now, GlanceNotificationSteps::standard(), calendar)) {
       glances.push_back(Glance{&word, *body, fireDate});
     }
   }
@@ -215,11 +222,11 @@ platform::Task<void> NotificationScheduler::scheduleGlances(const std::vector<Wo
   }
 }
 
-platform::Task<void> NotificationScheduler::scheduleDailyReviews(const std::vector<Word>& words,
-                                                                 const std::vector<WordProgress>& progresses,
-                                                                 const std::vector<NotificationTime>& dailyTimes,
-                                                                 const std::vector<std::string>& customReviewLines,
-                                                                 std::int64_t streak, Date now, std::size_t limit) {
+platform::Task<void> NotificationScheduler::scheduleDailyReviews(
+    const std::vector<Word>& words, const std::vector<WordProgress>& progresses,
+    const std::vector<NotificationTime>& dailyTimes,
+    const std::vector<std::string>& customReviewLines, std::int64_t streak, Date now,
+    std::size_t limit) {
   std::unordered_set<platform::Uuid> ready;
   for (const Word& word : words) {
     if (word.status == WordStatus::ready) {
@@ -232,11 +239,13 @@ platform::Task<void> NotificationScheduler::scheduleDailyReviews(const std::vect
       dueDates.push_back(progress.dueAt);
     }
   }
-  auto slots = ReviewNotificationSchedule::aggregate(dueDates, dailyTimes, now, platform::Calendar::current());
+  auto slots = ReviewNotificationSchedule::aggregate(dueDates, dailyTimes, now,
+                                                     platform::Calendar::current());
   slots.resize(std::min(slots.size(), limit));
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    co_await addReporting(reviewRequest(reviewLine(customReviewLines, i, slots[i].count, streak), slots[i].date, now),
-                          "NotificationScheduler.review add failed:");
+    co_await addReporting(
+        reviewRequest(reviewLine(customReviewLines, i, slots[i].count, streak), slots[i].date, now),
+        "NotificationScheduler.review add failed:");
   }
 }
 
@@ -244,17 +253,21 @@ platform::Task<void> NotificationScheduler::scheduleTestBody(std::int64_t delayS
                                                              std::optional<std::string> previewLine,
                                                              std::int64_t streak) {
   platform::assertOnMainActor("NotificationScheduler::scheduleTest");
-  std::string body = previewLine && !platform::text::trimmingWhitespacesAndNewlines(*previewLine).empty()
-                         ? renderReviewLine(*previewLine, 3, streak)
-                         : "看到这条说明通知配置成功。点开就进入复习模式";
-  co_await addReporting(testRequest(std::move(body), delaySeconds), "NotificationScheduler.scheduleTest failed:");
+  std::string body =
+      previewLine && !platform::text::trimmingWhitespacesAndNewlines(*previewLine).empty()
+          ? renderReviewLine(*previewLine, 3, streak)
+          : "看到这条说明通知配置成功。点开就进入复习模式";
+  co_await addReporting(testRequest(std::move(body), delaySeconds),
+                        "NotificationScheduler.scheduleTest failed:");
 }
 
-platform::Task<void> NotificationScheduler::addReporting(NotificationRequest request, std::string_view failureMessage) {
+platform::Task<void> NotificationScheduler::addReporting(NotificationRequest request,
+                                                         std::string_view failureMessage) {
   try {
     co_await center_->add(std::move(request));
   } catch (...) {
-    platform::diagnostic(std::string(failureMessage) + " " + platform::describeFailure(std::current_exception()));
+    platform::diagnostic(std::string(failureMessage) + " " +
+                         platform::describeFailure(std::current_exception()));
   }
 }
 

@@ -38,7 +38,8 @@ class NotificationScheduler : public std::enable_shared_from_this<NotificationSc
   // The scheduler on the process's notification centre, created on first use.
   static NotificationScheduler& shared();
   // A scheduler on another centre (tests, or an app that brings its own).
-  static std::shared_ptr<NotificationScheduler> create(std::shared_ptr<platform::notifications::NotificationCenter> center);
+  static std::shared_ptr<NotificationScheduler> create(
+      std::shared_ptr<platform::notifications::NotificationCenter> center);
 
   NotificationScheduler(const NotificationScheduler&) = delete;
   NotificationScheduler& operator=(const NotificationScheduler&) = delete;
@@ -57,22 +58,25 @@ class NotificationScheduler : public std::enable_shared_from_this<NotificationSc
   // reminders of the progress rows of their ready words, all measured from `now`. Review bodies
   // take the custom lines in turn ("{count}" and "{streak}" filled in), else a fixed text by the
   // count. Never throws.
-  platform::Task<void> scheduleAllReviews(std::vector<Word> words, std::vector<WordProgress> progresses,
+  platform::Task<void> scheduleAllReviews(std::vector<Word> words,
+                                          std::vector<WordProgress> progresses,
                                           std::vector<NotificationTime> dailyTimes,
-                                          std::vector<std::string> customReviewLines, std::int64_t streak,
-                                          platform::Date now);
+                                          std::vector<std::string> customReviewLines,
+                                          std::int64_t streak, platform::Date now);
 
   // Adds a test reminder `delaySeconds` from now (at least 1), showing `previewLine` rendered
   // with count 3 when it holds more than white space, else a fixed text. Cancels nothing.
   // Never throws.
-  platform::Task<void> scheduleTest(std::int64_t delaySeconds, std::optional<std::string> previewLine,
-                                    std::int64_t streak);
+  platform::Task<void> scheduleTest(std::int64_t delaySeconds,
+                                    std::optional<std::string> previewLine, std::int64_t streak);
 
   // `line` with every "{count}" replaced by `count`, then every "{streak}" by `streak`.
-  static std::string renderReviewLine(const std::string& line, std::int64_t count, std::int64_t streak);
+  static std::string renderReviewLine(const std::string& line, std::int64_t count,
+                                      std::int64_t streak);
 
  private:
-  explicit NotificationScheduler(std::shared_ptr<platform::notifications::NotificationCenter> center)
+  explicit NotificationScheduler(
+      std::shared_ptr<platform::notifications::NotificationCenter> center)
       : center_(std::move(center)) {}
 
   // The public operations hold the scheduler until their body has ended.
@@ -84,17 +88,22 @@ class NotificationScheduler : public std::enable_shared_from_this<NotificationSc
   platform::Task<std::vector<platform::notifications::NotificationRequest>> pendingBody();
   platform::Task<void> cancelAllBody();
   platform::Task<void> removeOwnPending();
-  platform::Task<void> scheduleAllBody(std::vector<Word> words, std::vector<WordProgress> progresses,
+  platform::Task<void> scheduleAllBody(std::vector<Word> words,
+                                       std::vector<WordProgress> progresses,
                                        std::vector<NotificationTime> dailyTimes,
-                                       std::vector<std::string> customReviewLines, std::int64_t streak,
-                                       platform::Date now);
-  platform::Task<void> scheduleTestBody(std::int64_t delaySeconds, std::optional<std::string> previewLine,
+                                       std::vector<std::string> customReviewLines,
+                                       std::int64_t streak, platform::Date now);
+  platform::Task<void> scheduleTestBody(std::int64_t delaySeconds,
+                                        std::optional<std::string> previewLine,
                                         std::int64_t streak);
-  platform::Task<void> scheduleGlances(const std::vector<Word>& words, platform::Date now, std::size_t limit);
-  platform::Task<void> scheduleDailyReviews(const std::vector<Word>& words, const std::vector<WordProgress>& progresses,
+  platform::Task<void> scheduleGlances(const std::vector<Word>& words, platform::Date now,
+                                       std::size_t limit);
+  platform::Task<void> scheduleDailyReviews(const std::vector<Word>& words,
+                                            const std::vector<WordProgress>& progresses,
                                             const std::vector<NotificationTime>& dailyTimes,
-                                            const std::vector<std::string>& customReviewLines, std::int64_t streak,
-                                            platform::Date now, std::size_t limit);
+                                            const std::vector<std::string>& customReviewLines,
+                                            std::int64_t streak, platform::Date now,
+                                            std::size_t limit);
   // Adds `request`; a refusal prints "<failureMessage> <description>".
   platform::Task<void> addReporting(platform::notifications::NotificationRequest request,
                                     std::string_view failureMessage);

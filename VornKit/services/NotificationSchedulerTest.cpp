@@ -52,7 +52,8 @@ class NotificationSchedulerTest : public ::testing::Test {
   NotificationSchedulerTest() { platform::MainActor::adoptCurrentThread(); }
 
   // A ready word with a gist, saved `secondsAgo` before now.
-  static Word word(std::string text, double secondsAgo = day, WordStatus status = WordStatus::ready) {
+  static Word word(std::string text, double secondsAgo = day,
+                   WordStatus status = WordStatus::ready) {
     Word w;
     w.id = platform::Uuid::random();
     w.text = std::move(text);
@@ -72,13 +73,15 @@ class NotificationSchedulerTest : public ::testing::Test {
   void rebuild(const std::vector<Word>& words, const std::vector<WordProgress>& rows,
                std::vector<NotificationTime> times = {{21, 0}}, std::vector<std::string> lines = {},
                std::int64_t streak = 0) {
-    runToCompletion(scheduler->scheduleAllReviews(words, rows, std::move(times), std::move(lines), streak, now));
+    runToCompletion(scheduler->scheduleAllReviews(words, rows, std::move(times), std::move(lines),
+                                                  streak, now));
   }
 
   // Requests of one kind ("vorn.glance." ...), in the centre's order.
   std::vector<NotificationRequest> pending(const std::string& prefix) const {
     auto all = center->pending();
-    std::erase_if(all, [&](const NotificationRequest& r) { return !r.identifier.starts_with(prefix); });
+    std::erase_if(all,
+                  [&](const NotificationRequest& r) { return !r.identifier.starts_with(prefix); });
     return all;
   }
 
@@ -99,7 +102,8 @@ TEST_F(NotificationSchedulerTest, GlanceAndReviewRequestsCarryTheirFieldsByteFor
   glance.subtitle = "n. \xC2\xB7 /ˈæp.əl/";
   glance.body = "释义";
   glance.categoryIdentifier = "VORN_DAILY_REVIEW";
-  glance.userInfo = {{"action", "open_word_detail"}, {"wordId", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}};
+  glance.userInfo = {{"action", "open_word_detail"},
+                     {"wordId", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}};
   NotificationContent review;
   review.title = "Vorn \xC2\xB7 复习时间";
   review.body = "1 个单词到点了,点开写一写";
@@ -126,8 +130,20 @@ TEST_F(NotificationSchedulerTest, GlanceSubtitleAndBodyFollowTheFirstMeaningAndT
   };
   const std::vector<Case> cases{
       {"pos alone", {{"n.", "苹果", ""}}, "要点", std::nullopt, std::nullopt, "n.", "要点"},
-      {"UK when US is absent", {{"v.", "跑", ""}}, "", std::nullopt, "/rʌn/", "v. \xC2\xB7 /rʌn/", "跑"},
-      {"an empty US is still US", {{"adj.", "快", ""}}, std::nullopt, "", "/fɑːst/", "adj. \xC2\xB7 ", "快"},
+      {"UK when US is absent",
+       {{"v.", "跑", ""}},
+       "",
+       std::nullopt,
+       "/rʌn/",
+       "v. \xC2\xB7 /rʌn/",
+       "跑"},
+      {"an empty US is still US",
+       {{"adj.", "快", ""}},
+       std::nullopt,
+       "",
+       "/fɑːst/",
+       "adj. \xC2\xB7 ",
+       "快"},
       {"empty pos", {{"", "词", ""}}, std::nullopt, "/us/", std::nullopt, "", "词"},
       {"no meanings", {}, "要点", "/us/", std::nullopt, "", "要点"},
       {"nothing to show", {{"n.", "", ""}}, "", "/us/", std::nullopt, std::nullopt, ""},
@@ -162,7 +178,8 @@ TEST_F(NotificationSchedulerTest, KeepsTheTwentyEarliestGlancesAndTheFortyEarlie
   std::vector<Word> words;
   std::vector<WordProgress> rows;
   for (int i = 0; i < 25; ++i) {
-    words.push_back(word("w" + std::to_string(i), 10 + 10 * (24 - i)));  // earlier words fire earlier
+    words.push_back(
+        word("w" + std::to_string(i), 10 + 10 * (24 - i)));  // earlier words fire earlier
   }
   for (int d = 1; d <= 15; ++d) {
     rows.push_back(due(words[0], now + d * day));
@@ -174,37 +191,42 @@ TEST_F(NotificationSchedulerTest, KeepsTheTwentyEarliestGlancesAndTheFortyEarlie
   const auto reviews = pending("vorn.review.");
   ASSERT_EQ(glances.size(), 20u);
   ASSERT_EQ(reviews.size(), 40u);
-  EXPECT_EQ(identifiers(std::vector(all.begin(), all.begin() + 20)), identifiers(glances));  // glances first
+  EXPECT_EQ(identifiers(std::vector(all.begin(), all.begin() + 20)),
+            identifiers(glances));  // glances first
   // The 300-second glances of the first 20 words, 50 to 240 seconds ahead; the five after them
   // and every 1800-second glance come later.
   auto interval = [](const NotificationRequest& r) { return r.trigger.timeInterval; };
-  EXPECT_TRUE(std::is_sorted(glances.begin(), glances.end(), [&](auto& a, auto& b) { return interval(a) < interval(b); }));
+  EXPECT_TRUE(std::is_sorted(glances.begin(), glances.end(),
+                             [&](auto& a, auto& b) { return interval(a) < interval(b); }));
   EXPECT_EQ(interval(glances.front()), 50);
   EXPECT_EQ(interval(glances.back()), 240);
   EXPECT_EQ(glances.back().content.title, "Vorn \xC2\xB7 w19");
-  EXPECT_EQ(interval(reviews.front()), day - hour - 0.75);       // tomorrow 09:00
-  EXPECT_EQ(interval(reviews.back()), 14 * day - hour - 0.75);   // 13 days of three, then 09:00
+  EXPECT_EQ(interval(reviews.front()), day - hour - 0.75);      // tomorrow 09:00
+  EXPECT_EQ(interval(reviews.back()), 14 * day - hour - 0.75);  // 13 days of three, then 09:00
 }
 
 TEST_F(NotificationSchedulerTest, CountsOnlyRowsOfReadyWordsAndTakesCustomLinesInTurn) {
   const Word ready = word("ready");
   const Word pendingAI = word("pending", day, WordStatus::pendingAI);
   const Word unknown = word("unknown");
-  std::vector<WordProgress> rows{due(ready, now - day), due(ready, now - hour), due(pendingAI, now), due(unknown, now)};
+  std::vector<WordProgress> rows{due(ready, now - day), due(ready, now - hour), due(pendingAI, now),
+                                 due(unknown, now)};
   for (int d = 1; d <= 11; ++d) {
     rows.push_back(due(ready, now + day));  // tomorrow: 11 rows
   }
   rows.push_back(due(ready, now + 2 * day));
   rebuild({ready, pendingAI}, rows);
   EXPECT_EQ(bodies(pending("vorn.review.")),
-            (std::vector<std::string>{"2 个单词到点了,点开写几个", "11 个单词到点了,点开写几个", "1 个单词到点了,点开写一写"}));
+            (std::vector<std::string>{"2 个单词到点了,点开写几个", "11 个单词到点了,点开写几个",
+                                      "1 个单词到点了,点开写一写"}));
 
   std::vector<WordProgress> fiveDays;
   for (int d = 0; d < 5; ++d) {
     fiveDays.push_back(due(ready, now + d * day));
   }
   rebuild({ready}, fiveDays, {{21, 0}}, {"A{count}", "B", "C{streak}"}, 7);
-  EXPECT_EQ(bodies(pending("vorn.review.")), (std::vector<std::string>{"A1", "B", "C7", "A1", "B"}));
+  EXPECT_EQ(bodies(pending("vorn.review.")),
+            (std::vector<std::string>{"A1", "B", "C7", "A1", "B"}));
 }
 
 TEST_F(NotificationSchedulerTest, RendersPlaceholdersExactlyAsWritten) {
@@ -220,7 +242,8 @@ TEST_F(NotificationSchedulerTest, RendersPlaceholdersExactlyAsWritten) {
            {"", 4, 2, ""},
            {"no placeholders", 4, 2, "no placeholders"},
        }) {
-    EXPECT_EQ(NotificationScheduler::renderReviewLine(c.line, c.count, c.streak), c.expected) << c.line;
+    EXPECT_EQ(NotificationScheduler::renderReviewLine(c.line, c.count, c.streak), c.expected)
+        << c.line;
   }
 }
 
@@ -251,8 +274,10 @@ TEST_F(NotificationSchedulerTest, ARebuildReplacesOnlyTheSchedulersOwnRequests) 
 TEST_F(NotificationSchedulerTest, RebuildsAndCancelsTakeTurnsSoNoStaleReminderSurvives) {
   const Word first = word("first", 100);
   const Word second = word("second", 200);
-  platform::spawnOnMain(scheduler->scheduleAllReviews({first}, {due(first, now)}, {{21, 0}}, {}, 0, now));
-  platform::spawnOnMain(scheduler->scheduleAllReviews({second}, {due(second, now), due(second, now)}, {{20, 0}}, {}, 0, now));
+  platform::spawnOnMain(
+      scheduler->scheduleAllReviews({first}, {due(first, now)}, {{21, 0}}, {}, 0, now));
+  platform::spawnOnMain(scheduler->scheduleAllReviews(
+      {second}, {due(second, now), due(second, now)}, {{20, 0}}, {}, 0, now));
   platform::testing::runUntilIdle();
   auto titlesAndBodies = [&] {
     std::vector<std::string> result;
@@ -261,11 +286,13 @@ TEST_F(NotificationSchedulerTest, RebuildsAndCancelsTakeTurnsSoNoStaleReminderSu
     }
     return result;
   };
-  EXPECT_EQ(titlesAndBodies(), (std::vector<std::string>{"Vorn \xC2\xB7 second|释义", "Vorn \xC2\xB7 second|释义",
-                                                         "Vorn \xC2\xB7 复习时间|2 个单词到点了,点开写几个"}));
+  EXPECT_EQ(titlesAndBodies(),
+            (std::vector<std::string>{"Vorn \xC2\xB7 second|释义", "Vorn \xC2\xB7 second|释义",
+                                      "Vorn \xC2\xB7 复习时间|2 个单词到点了,点开写几个"}));
 
   // Reminders switched off while a rebuild is under way: nothing of it is left.
-  platform::spawnOnMain(scheduler->scheduleAllReviews({first}, {due(first, now)}, {{21, 0}}, {}, 0, now));
+  platform::spawnOnMain(
+      scheduler->scheduleAllReviews({first}, {due(first, now)}, {{21, 0}}, {}, 0, now));
   platform::spawnOnMain(scheduler->cancelAllDailyReviews());
   platform::testing::runUntilIdle();
   EXPECT_TRUE(center->pending().empty());
@@ -274,7 +301,8 @@ TEST_F(NotificationSchedulerTest, RebuildsAndCancelsTakeTurnsSoNoStaleReminderSu
 TEST_F(NotificationSchedulerTest, AFailedAddPrintsOneLineAndTheRunGoesOn) {
   const Word apple = word("apple", 100);
   center->failAdds([](const NotificationRequest& r) -> std::optional<std::string> {
-    if (r.identifier.ends_with("1709604200") || r.identifier.starts_with("vorn.review.") || r.identifier.starts_with("vorn.test.")) {
+    if (r.identifier.ends_with("1709604200") || r.identifier.starts_with("vorn.review.") ||
+        r.identifier.starts_with("vorn.test.")) {
       return "boom";
     }
     return std::nullopt;
@@ -282,10 +310,11 @@ TEST_F(NotificationSchedulerTest, AFailedAddPrintsOneLineAndTheRunGoesOn) {
   platform::DiagnosticCapture capture;
   rebuild({apple}, {due(apple, now), due(apple, now + day)});
   runToCompletion(scheduler->scheduleTest(5, std::nullopt, 0));
-  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"NotificationScheduler.glance add failed: boom",
-                                                        "NotificationScheduler.review add failed: boom",
-                                                        "NotificationScheduler.review add failed: boom",
-                                                        "NotificationScheduler.scheduleTest failed: boom"}));
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{"NotificationScheduler.glance add failed: boom",
+                                      "NotificationScheduler.review add failed: boom",
+                                      "NotificationScheduler.review add failed: boom",
+                                      "NotificationScheduler.scheduleTest failed: boom"}));
   ASSERT_EQ(center->pending().size(), 1u);
   EXPECT_TRUE(center->pending()[0].identifier.ends_with(".1709605700"));
 
@@ -293,10 +322,12 @@ TEST_F(NotificationSchedulerTest, AFailedAddPrintsOneLineAndTheRunGoesOn) {
   center->failAdds(nullptr);
   center->setAuthorizationStatus(platform::notifications::AuthorizationStatus::denied);
   rebuild({apple}, {});
-  EXPECT_EQ(capture.lines().back(), "NotificationScheduler.glance add failed: notifications are not allowed");
+  EXPECT_EQ(capture.lines().back(),
+            "NotificationScheduler.glance add failed: notifications are not allowed");
 }
 
-TEST_F(NotificationSchedulerTest, TestReminderUsesAPreviewWithTextOrTheFixedLineAndFiresAfterAtLeastASecond) {
+TEST_F(NotificationSchedulerTest,
+       TestReminderUsesAPreviewWithTextOrTheFixedLineAndFiresAfterAtLeastASecond) {
   struct Case {
     std::optional<std::string> preview;
     std::int64_t delay;
@@ -324,7 +355,8 @@ TEST_F(NotificationSchedulerTest, TestReminderUsesAPreviewWithTextOrTheFixedLine
     EXPECT_EQ(r.content.userInfo, (std::map<std::string, std::string>{{"action", "open_review"}}));
     ASSERT_EQ(r.identifier.size(), 10u + 36u);
     EXPECT_TRUE(r.identifier.starts_with("vorn.test."));
-    EXPECT_EQ(platform::Uuid::parse(r.identifier.substr(10))->uuidString(), r.identifier.substr(10));  // upper case
+    EXPECT_EQ(platform::Uuid::parse(r.identifier.substr(10))->uuidString(),
+              r.identifier.substr(10));  // upper case
   }
 
   // A glance less than a second ahead also waits one second.
@@ -335,8 +367,10 @@ TEST_F(NotificationSchedulerTest, TestReminderUsesAPreviewWithTextOrTheFixedLine
 
 TEST_F(NotificationSchedulerTest, AsksForAlertAndSoundAndPassesTheCentresErrorOn) {
   EXPECT_TRUE(runToCompletion(scheduler->requestAuthorization()));
-  EXPECT_EQ(center->lastAuthorizationOptions(), (AuthorizationOptions{.badge = false, .sound = true, .alert = true}));
-  EXPECT_EQ(runToCompletion(scheduler->currentStatus()), platform::notifications::AuthorizationStatus::authorized);
+  EXPECT_EQ(center->lastAuthorizationOptions(),
+            (AuthorizationOptions{.badge = false, .sound = true, .alert = true}));
+  EXPECT_EQ(runToCompletion(scheduler->currentStatus()),
+            platform::notifications::AuthorizationStatus::authorized);
   center->answerAuthorization(false, "not now");
   try {
     runToCompletion(scheduler->requestAuthorization());

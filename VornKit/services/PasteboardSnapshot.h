@@ -28,7 +28,9 @@ class SnapshotResult {
  public:
   enum class Kind { ok, unsupported };
 
-  static SnapshotResult ok(PasteboardSnapshot snapshot) { return SnapshotResult(Kind::ok, std::move(snapshot), {}); }
+  static SnapshotResult ok(PasteboardSnapshot snapshot) {
+    return SnapshotResult(Kind::ok, std::move(snapshot), {});
+  }
   static SnapshotResult unsupported(std::string reason) {
     return SnapshotResult(Kind::unsupported, {}, std::move(reason));
   }

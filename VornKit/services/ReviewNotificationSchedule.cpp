@@ -23,7 +23,8 @@ std::optional<platform::Date> dateAt(const NotificationTime& time, platform::Dat
 std::vector<ReviewNotificationSchedule::Slot> ReviewNotificationSchedule::aggregate(
     const std::vector<platform::Date>& dueDates, const std::vector<NotificationTime>& dailyTimes,
     platform::Date now, const platform::Calendar& calendar) {
-  const std::vector<NotificationTime> times = dailyTimes.empty() ? std::vector{defaultFireTime} : dailyTimes;
+  const std::vector<NotificationTime> times =
+      dailyTimes.empty() ? std::vector{defaultFireTime} : dailyTimes;
   const std::optional<platform::Date> today = calendar.startOfDay(now);
   if (!today) {
     return {};
@@ -45,7 +46,8 @@ std::vector<ReviewNotificationSchedule::Slot> ReviewNotificationSchedule::aggreg
       }
     }
   }
-  std::stable_sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.date < b.date; });
+  std::stable_sort(slots.begin(), slots.end(),
+                   [](const Slot& a, const Slot& b) { return a.date < b.date; });
   return slots;
 }
 

@@ -28,8 +28,8 @@ struct ReviewNotificationSchedule {
   // moves to the first moment after the gap; one it repeats takes its first occurrence.
   // Earliest first; a time listed twice gives two equal slots.
   static std::vector<Slot> aggregate(const std::vector<platform::Date>& dueDates,
-                                     const std::vector<NotificationTime>& dailyTimes, platform::Date now,
-                                     const platform::Calendar& calendar);
+                                     const std::vector<NotificationTime>& dailyTimes,
+                                     platform::Date now, const platform::Calendar& calendar);
 };
 
 }  // namespace vorn

@@ -37,12 +37,20 @@ TEST(ReviewNotificationSchedule, CountsEachDaysDueWordsAtEveryDailyTimeThatIsSti
       {"only overdue, after today's last time", {on(1, 9), on(4, 9)}, times, on(5, 21, 30), {}},
       {"a slot exactly at now is dropped", {on(5, 9)}, {{21, 0}}, on(5, 21), {}},
       {"a time listed twice", {on(6, 9)}, {{8, 0}, {8, 0}}, now, {{on(6, 8), 1}, {on(6, 8), 1}}},
-      {"times the calendar cannot form", {on(6, 9)}, {{24, 0}, {-1, 0}, {8, 60}, {1LL << 40, 0}, {9, 15}}, now,
+      {"times the calendar cannot form",
+       {on(6, 9)},
+       {{24, 0}, {-1, 0}, {8, 60}, {1LL << 40, 0}, {9, 15}},
+       now,
        {{on(6, 9, 15), 1}}},
-      {"a due date that is no date", {Date{std::nan("")}, on(6, 9)}, {{9, 0}}, now, {{on(6, 9), 1}}},
+      {"a due date that is no date",
+       {Date{std::nan("")}, on(6, 9)},
+       {{9, 0}},
+       now,
+       {{on(6, 9), 1}}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReviewNotificationSchedule::aggregate(c.due, c.times, c.now, shanghai), c.expected) << c.name;
+    EXPECT_EQ(ReviewNotificationSchedule::aggregate(c.due, c.times, c.now, shanghai), c.expected)
+        << c.name;
   }
 }
 
@@ -61,7 +69,11 @@ TEST(ReviewNotificationSchedule, KeepsTheWallClockTimeAcrossClockChanges) {
       {"skipped hour", 3, 10, {2, 30}, {spring}},
       {"repeated hour", 11, 3, {1, 30}, {autumn}},
       // 21:00 every evening around the change, 23 hours apart across it.
-      {"evenings around spring", 3, 9, {21, 0}, {at(newYork, 3, 9, 21), at(newYork, 3, 10, 21), at(newYork, 3, 11, 21)}},
+      {"evenings around spring",
+       3,
+       9,
+       {21, 0},
+       {at(newYork, 3, 9, 21), at(newYork, 3, 10, 21), at(newYork, 3, 11, 21)}},
   };
   for (const auto& c : cases) {
     const Date dayBefore = at(newYork, c.month, c.day, 0) - 3600;
@@ -70,7 +82,8 @@ TEST(ReviewNotificationSchedule, KeepsTheWallClockTimeAcrossClockChanges) {
       due.push_back(at(newYork, c.month, c.day + static_cast<int>(i), 12));
     }
     std::vector<Date> dates;
-    for (const Slot& slot : ReviewNotificationSchedule::aggregate(due, {c.time}, dayBefore, newYork)) {
+    for (const Slot& slot :
+         ReviewNotificationSchedule::aggregate(due, {c.time}, dayBefore, newYork)) {
       dates.push_back(slot.date);
     }
     EXPECT_EQ(dates, c.expected) << c.name;

@@ -18,7 +18,8 @@ std::int64_t VirtualFallbackClock::total(Kind kind) const {
 }
 
 int VirtualFallbackClock::count(Kind kind) const {
-  return static_cast<int>(std::count_if(waits_.begin(), waits_.end(), [kind](const Wait& w) { return w.kind == kind; }));
+  return static_cast<int>(std::count_if(waits_.begin(), waits_.end(),
+                                        [kind](const Wait& w) { return w.kind == kind; }));
 }
 
 void VirtualFallbackClock::pass(Kind kind, std::int64_t ms) {

@@ -14,7 +14,7 @@ TEST(LoginInkTest, PathIsAnOpenStrokeOfTenQuadraticCurves) {
   ASSERT_EQ(e.size(), 11u);
   EXPECT_EQ(e[0].kind, Path::Element::Kind::move);
   EXPECT_EQ(e[0].points[0], (Point{44, 156}));
-  const Point ends[] = {{76, 124}, {74, 160}, {81, 179}, {113, 143}, {132, 173},
+  const Point ends[] = {{76, 124},  {74, 160},  {81, 179},  {113, 143}, {132, 173},
                         {149, 145}, {181, 164}, {196, 128}, {207, 160}, {230, 143}};
   for (std::size_t i = 0; i < 10; ++i) {
     EXPECT_EQ(e[i + 1].kind, Path::Element::Kind::quadCurve);

@@ -4,7 +4,9 @@ namespace vorn {
 
 namespace {
 
-VornColorPair hexPair(std::uint32_t light, std::uint32_t dark) { return {VornRGBA(light, 1), VornRGBA(dark, 1)}; }
+VornColorPair hexPair(std::uint32_t light, std::uint32_t dark) {
+  return {VornRGBA(light, 1), VornRGBA(dark, 1)};
+}
 
 VornColorPair same(VornRGBA colour) { return {colour, colour}; }
 
@@ -29,7 +31,8 @@ VORN_PAIR(sidebar, hexPair(0xF7F5EF, 0x201D19))
 VORN_PAIR(card, hexPair(0xFFFFFF, 0x2C2922))
 VORN_PAIR(accent, same(VornRGBA::oklch(0.62, 0.13, 47, 1)))
 VORN_PAIR(accentSoft, same(accent().light.withAlpha(0.13)))
-VORN_PAIR(accentText, VornColorPair(VornRGBA::oklch(0.48, 0.11, 46, 1), VornRGBA::oklch(0.74, 0.12, 50, 1)))
+VORN_PAIR(accentText,
+          VornColorPair(VornRGBA::oklch(0.48, 0.11, 46, 1), VornRGBA::oklch(0.74, 0.12, 50, 1)))
 VORN_PAIR(futureBar, hexPair(0xE3DDD0, 0x423D34))
 VORN_PAIR(good, same(VornRGBA::oklch(0.62, 0.13, 150, 1)))
 VORN_PAIR(warn, same(VornRGBA::oklch(0.62, 0.16, 35, 1)))

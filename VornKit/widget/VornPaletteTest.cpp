@@ -13,11 +13,11 @@ TEST(VornPaletteTest, PairsHoldTheirLightAndDarkValues) {
     std::uint32_t light, dark;
   };
   const Row rows[] = {
-      {VornPalette::ink(), 0x25221C, 0xEFE9DF},     {VornPalette::ink2(), 0x5C574D, 0xC2B9A8},
-      {VornPalette::muted(), 0x938D80, 0x8D8474},   {VornPalette::faint(), 0xB7B1A4, 0x6C6457},
-      {VornPalette::line(), 0xECE9E1, 0x34302A},    {VornPalette::line2(), 0xF3F1EA, 0x2B2823},
-      {VornPalette::paper(), 0xFBFAF6, 0x1B1916},   {VornPalette::paper2(), 0xF6F4EC, 0x24211C},
-      {VornPalette::sidebar(), 0xF7F5EF, 0x201D19}, {VornPalette::card(), 0xFFFFFF, 0x2C2922},
+      {VornPalette::ink(), 0x25221C, 0xEFE9DF},       {VornPalette::ink2(), 0x5C574D, 0xC2B9A8},
+      {VornPalette::muted(), 0x938D80, 0x8D8474},     {VornPalette::faint(), 0xB7B1A4, 0x6C6457},
+      {VornPalette::line(), 0xECE9E1, 0x34302A},      {VornPalette::line2(), 0xF3F1EA, 0x2B2823},
+      {VornPalette::paper(), 0xFBFAF6, 0x1B1916},     {VornPalette::paper2(), 0xF6F4EC, 0x24211C},
+      {VornPalette::sidebar(), 0xF7F5EF, 0x201D19},   {VornPalette::card(), 0xFFFFFF, 0x2C2922},
       {VornPalette::futureBar(), 0xE3DDD0, 0x423D34},
   };
   for (const auto& row : rows) {

@@ -21,7 +21,8 @@ double clamped(double v) {
 }  // namespace
 
 VornRGBA::VornRGBA(std::uint32_t hex, double alpha)
-    : VornRGBA(static_cast<double>((hex >> 16) & 0xFF) / 255.0, static_cast<double>((hex >> 8) & 0xFF) / 255.0,
+    : VornRGBA(static_cast<double>((hex >> 16) & 0xFF) / 255.0,
+               static_cast<double>((hex >> 8) & 0xFF) / 255.0,
                static_cast<double>(hex & 0xFF) / 255.0, alpha) {}
 
 VornRGBA VornRGBA::withAlpha(double alpha) const { return VornRGBA(r_, g_, b_, alpha); }

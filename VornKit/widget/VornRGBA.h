@@ -4,10 +4,10 @@
 
 namespace vorn {
 
-// A design colour: sRGB components and alpha, 0...1, read-only. The initialisers do not clamp, except
-// that `oklch` clamps its colour components.
+// A design colour: sRGB components and alpha, 0...1, read-only. The initialisers do not clamp,
+// except that `oklch` clamps its colour components.
 class VornRGBA {
-public:
+ public:
   // 0xRRGGBB: each byte / 255.0; bits above the lowest 24 are ignored.
   VornRGBA(std::uint32_t hex, double alpha);
 
@@ -24,7 +24,7 @@ public:
 
   bool operator==(const VornRGBA&) const = default;
 
-private:
+ private:
   VornRGBA(double r, double g, double b, double a) : r_(r), g_(g), b_(b), a_(a) {}
   double r_, g_, b_, a_;
 };

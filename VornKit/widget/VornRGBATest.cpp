@@ -1,7 +1,7 @@
 #include "VornKit/widget/VornRGBA.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 
 namespace vorn {
 namespace {

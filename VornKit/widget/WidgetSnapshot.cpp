@@ -73,8 +73,7 @@ WidgetSnapshot::FocusWord::FocusWord(std::string text, std::optional<std::string
 
 WidgetSnapshot::FocusWord::FocusWord(const Word& word)
     : FocusWord(word.text, word.ipaUk, word.ipaUs, glossFor(word),
-                firstFew<Sense>(word.meanings,
-                                [](const Meaning& m) { return Sense(m.pos, m.zh); }),
+                firstFew<Sense>(word.meanings, [](const Meaning& m) { return Sense(m.pos, m.zh); }),
                 firstFew<Example>(word.exampleSentences,
                                   [](const vorn::Example& e) { return Example(e.en, e.zh); })) {}
 
@@ -123,8 +122,8 @@ WidgetSnapshot WidgetSnapshot::fromJSON(const platform::json::Object& object) {
   const auto todayTotal = object.required<std::int64_t>("todayTotal");
   auto focusWord = object.optional<FocusWord>("focusWord");
   const auto generatedAt = object.required<platform::Date>("generatedAt");
-  return WidgetSnapshot(todayDueCount, streakDays, todayReviewed, todayTotal,
-                        std::move(focusWord), generatedAt);
+  return WidgetSnapshot(todayDueCount, streakDays, todayReviewed, todayTotal, std::move(focusWord),
+                        generatedAt);
 }
 
 void WidgetSnapshot::toJSON(platform::json::Writer& writer) const {

@@ -44,8 +44,9 @@ TEST_F(WidgetSnapshotStoreTest, WrittenSnapshotReadsBackEqual) {
   // A second write replaces the file whole.
   ASSERT_TRUE(store.write(WidgetSnapshot::empty(Date{1})));
   EXPECT_EQ(store.read(), WidgetSnapshot::empty(Date{1}));
-  EXPECT_EQ(group.readSnapshotFile(),
-            R"({"todayDueCount":0,"streakDays":0,"todayReviewed":0,"todayTotal":0,"generatedAt":1})");
+  EXPECT_EQ(
+      group.readSnapshotFile(),
+      R"({"todayDueCount":0,"streakDays":0,"todayReviewed":0,"todayTotal":0,"generatedAt":1})");
   EXPECT_TRUE(capture.lines().empty());
   // Only the snapshot file is left in the container: no temporary files.
   std::vector<fs::path> names;
@@ -68,15 +69,15 @@ TEST_F(WidgetSnapshotStoreTest, MissingFileReadsAsNothingSilently) {
 }
 
 TEST_F(WidgetSnapshotStoreTest, UnreadableFilesReadAsNothingWithOneLine) {
-  const std::string valid = R"({"todayDueCount":1,"streakDays":1,"todayReviewed":1,"todayTotal":1,"generatedAt":1})";
+  const std::string valid =
+      R"({"todayDueCount":1,"streakDays":1,"todayReviewed":1,"todayTotal":1,"generatedAt":1})";
   const std::string cases[] = {
-      "",
-      "not json",
-      valid.substr(0, valid.size() / 2),  // truncated
+      "", "not json", valid.substr(0, valid.size() / 2),  // truncated
       R"({"todayDueCount":1,"streakDays":1,"todayReviewed":1,"generatedAt":1})",
       R"({"todayDueCount":"1","streakDays":1,"todayReviewed":1,"todayTotal":1,"generatedAt":1})",
       R"({"todayDueCount":1,"streakDays":1,"todayReviewed":1,"todayTotal":1,"generatedAt":1,)"
-      "\"focusWord\":{\"text\":\"\xff\xfe\",\"gloss\":\"\",\"senses\":[],\"examples\":[]}}",  // bad UTF-8
+      "\"focusWord\":{\"text\":\"\xff\xfe\",\"gloss\":\"\",\"senses\":[],\"examples\":[]}}",  // bad
+                                                                                              // UTF-8
       std::string(WidgetSnapshotStore::maxFileSize + 1, ' '),  // too large to read
   };
   for (const auto& bytes : cases) {
@@ -122,8 +123,9 @@ TEST_F(WidgetSnapshotStoreTest, WithoutContainerWriteNamesTheGroupAndReadIsSilen
   EXPECT_FALSE(other.write(sampleSnapshot()));
   EXPECT_EQ(other.read(), std::nullopt);
   EXPECT_EQ(capture.lines(),
-            std::vector<std::string>{"[WidgetSnapshotStore] App Group 容器不可用（NOSUCHTEAM.com.vorn.vu）"
-                                     "—— 快照未写入，检查 entitlement。"});
+            std::vector<std::string>{
+                "[WidgetSnapshotStore] App Group 容器不可用（NOSUCHTEAM.com.vorn.vu）"
+                "—— 快照未写入，检查 entitlement。"});
   EXPECT_FALSE(fs::exists(group.root() / "NOSUCHTEAM.com.vorn.vu"));
 }
 

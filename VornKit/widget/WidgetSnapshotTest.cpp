@@ -42,8 +42,9 @@ TEST(WidgetSnapshotJSON, LeavesAbsentOptionalsOutAndWritesEmptyLists) {
   EXPECT_EQ(json::encode(WidgetSnapshot(0, 0, 0, 0, bare, Date{0}), kForm),
             R"({"todayDueCount":0,"streakDays":0,"todayReviewed":0,"todayTotal":0,)"
             R"("focusWord":{"text":"vu","gloss":"","senses":[],"examples":[]},"generatedAt":0})");
-  EXPECT_EQ(json::encode(WidgetSnapshot::empty(Date{-1.5}), kForm),
-            R"({"todayDueCount":0,"streakDays":0,"todayReviewed":0,"todayTotal":0,"generatedAt":-1.5})");
+  EXPECT_EQ(
+      json::encode(WidgetSnapshot::empty(Date{-1.5}), kForm),
+      R"({"todayDueCount":0,"streakDays":0,"todayReviewed":0,"todayTotal":0,"generatedAt":-1.5})");
 }
 
 TEST(WidgetSnapshotJSON, RoundTripsEveryField) {
@@ -63,11 +64,11 @@ TEST(WidgetSnapshotJSON, ReadsLeniently) {
       R"({"generatedAt":0,"extra":[1,2],"todayTotal":5,"todayReviewed":1,"streakDays":2,)"
       R"("todayDueCount":4,"focusWord":{"examples":[{"zh":"z","en":"e","x":1}],"ipaUk":null,)"
       R"("senses":[{"zh":"z","pos":"n.","y":{}}],"gloss":"g","text":"t","more":true}})");
-  EXPECT_EQ(snapshot, WidgetSnapshot(4, 2, 1, 5,
-                                     FocusWord("t", std::nullopt, std::nullopt, "g",
-                                               {FocusWord::Sense("n.", "z")},
-                                               {FocusWord::Example("e", "z")}),
-                                     Date{0}));
+  EXPECT_EQ(snapshot,
+            WidgetSnapshot(4, 2, 1, 5,
+                           FocusWord("t", std::nullopt, std::nullopt, "g",
+                                     {FocusWord::Sense("n.", "z")}, {FocusWord::Example("e", "z")}),
+                           Date{0}));
   EXPECT_FALSE(decodeSnapshot(R"({"todayDueCount":1,"streakDays":1,"todayReviewed":1,)"
                               R"("todayTotal":1,"focusWord":null,"generatedAt":1})")
                    .focusWord.has_value());
@@ -151,10 +152,11 @@ Word savedWord() {
 
 TEST(FocusWordFromWord, KeepsTheHeadwordTranscriptionsAndFirstTwoOfEachList) {
   const FocusWord focus(savedWord());
-  EXPECT_EQ(focus, FocusWord("ephemeral", "/ɪˈfem(ə)rəl/", std::nullopt, "转瞬即逝的",
-                             {FocusWord::Sense("adj.", "短暂的"), FocusWord::Sense("n.", "短命的东西")},
-                             {FocusWord::Example("Fame is ephemeral.", "名声是短暂的。"),
-                              FocusWord::Example("An ephemeral joy.", "短暂的快乐。")}));
+  EXPECT_EQ(focus,
+            FocusWord("ephemeral", "/ɪˈfem(ə)rəl/", std::nullopt, "转瞬即逝的",
+                      {FocusWord::Sense("adj.", "短暂的"), FocusWord::Sense("n.", "短命的东西")},
+                      {FocusWord::Example("Fame is ephemeral.", "名声是短暂的。"),
+                       FocusWord::Example("An ephemeral joy.", "短暂的快乐。")}));
   // An absent transcription stays out of the file.
   EXPECT_EQ(json::encode(focus, kForm).find("ipaUs"), std::string::npos);
 }
@@ -198,7 +200,8 @@ namespace vorn {
 namespace {
 
 TEST(WidgetSnapshotSample, TheSampleFileDecodes) {
-  const std::string text = platform::readFile(std::string(VORN_SOURCE_DIR) + "/resources/sample/widget_snapshot.json");
+  const std::string text =
+      platform::readFile(std::string(VORN_SOURCE_DIR) + "/resources/sample/widget_snapshot.json");
   const auto snapshot = json::decode<WidgetSnapshot>(text, kForm);
   ASSERT_TRUE(snapshot.focusWord.has_value());
   EXPECT_EQ(snapshot.focusWord->senses.size(), 2u);

@@ -71,8 +71,8 @@ TEST(WidgetStateDerive, FollowsTheRulesInOrder) {
     const WidgetSnapshot snapshot(c.due, 0, c.reviewed, c.total, std::nullopt, Date{0});
     EXPECT_EQ(WidgetState::derive(snapshot, shanghai(c.hour, c.minute), calendar, c.riskHour),
               c.expected)
-        << "total " << c.total << " due " << c.due << " reviewed " << c.reviewed << " at "
-        << c.hour << ":" << c.minute << " risk hour " << c.riskHour;
+        << "total " << c.total << " due " << c.due << " reviewed " << c.reviewed << " at " << c.hour
+        << ":" << c.minute << " risk hour " << c.riskHour;
   }
 }
 

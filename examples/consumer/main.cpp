@@ -1,7 +1,7 @@
+#include <iostream>
 #include "VornKit/backend/VornSupabaseClient.h"
 #include "platform/concurrency/MainActor.h"
 #include "platform/concurrency/Spawn.h"
-#include <iostream>
 
 // usage: vorn-consumer <backend URL> <publishable key>
 int main(int argc, char** argv) {

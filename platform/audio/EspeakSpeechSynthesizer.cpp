@@ -14,7 +14,8 @@ namespace platform::audio {
 namespace {
 
 // appsrc ! audioconvert ! audioresample ! sink, for one piece of speech.
-GstElement* makeSpeechPipeline(const AudioOutputOptions& options, int sampleRate, GstElement** source) {
+GstElement* makeSpeechPipeline(const AudioOutputOptions& options, int sampleRate,
+                               GstElement** source) {
   GstElement* sink = makeAudioSink(options);
   GstElement* pipeline = gst_pipeline_new(nullptr);
   *source = gst_element_factory_make("appsrc", nullptr);
@@ -29,8 +30,9 @@ GstElement* makeSpeechPipeline(const AudioOutputOptions& options, int sampleRate
     gst_object_unref(pipeline);
     throw std::runtime_error("GStreamer's appsrc, audioconvert or audioresample is missing");
   }
-  GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, sampleRate,
-                                      "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING, "interleaved", nullptr);
+  GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate",
+                                      G_TYPE_INT, sampleRate, "channels", G_TYPE_INT, 1, "layout",
+                                      G_TYPE_STRING, "interleaved", nullptr);
   g_object_set(*source, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
   gst_caps_unref(caps);
   gst_bin_add_many(GST_BIN(pipeline), *source, convert, resample, sink, nullptr);
@@ -46,7 +48,8 @@ void push(GstElement* source, const SpeechAudio& audio) {
   GstBuffer* buffer = gst_buffer_new_allocate(nullptr, bytes, nullptr);
   gst_buffer_fill(buffer, 0, audio.samples.data(), bytes);
   GST_BUFFER_PTS(buffer) = 0;
-  GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(audio.samples.size(), GST_SECOND, audio.sampleRate);
+  GST_BUFFER_DURATION(buffer) =
+      gst_util_uint64_scale(audio.samples.size(), GST_SECOND, audio.sampleRate);
   GstFlowReturn flow = GST_FLOW_OK;
   g_signal_emit_by_name(source, "push-buffer", buffer, &flow);
   gst_buffer_unref(buffer);
@@ -97,7 +100,8 @@ void EspeakSpeechSynthesizer::run(std::stop_token stop) {
     const std::uint64_t generation = generation_.load();
     lock.unlock();
     try {
-      const SpeechAudio audio = EspeakSynthesis::synthesize(utterance, [&] { return stopped(generation); });
+      const SpeechAudio audio =
+          EspeakSynthesis::synthesize(utterance, [&] { return stopped(generation); });
       if (!stopped(generation) && !audio.samples.empty()) {
         play(audio, generation);
       }
@@ -120,8 +124,8 @@ bool EspeakSpeechSynthesizer::play(const SpeechAudio& audio, std::uint64_t gener
   GstBus* bus = gst_element_get_bus(pipeline);
   // This thread waits on the bus itself, looking for a stop every few milliseconds.
   while (played && !stopped(generation)) {
-    GstMessage* message = gst_bus_timed_pop_filtered(bus, 10 * GST_MSECOND,
-                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* message = gst_bus_timed_pop_filtered(
+        bus, 10 * GST_MSECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     if (!message) {
       continue;
     }

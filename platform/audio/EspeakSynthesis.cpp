@@ -79,12 +79,14 @@ int EspeakSynthesis::wordsPerMinute(float rate) {
   // are mapped linearly onto each other, so the normal pace stays normal: 0.45 (as a float, a hair
   // below) gives 165 wpm, a little slower than espeak-ng's own pace, as the rate asks.
   const float r = std::isnan(rate) ? SpeechUtterance::defaultRate : std::clamp(rate, 0.0f, 1.0f);
-  const double wpm = r <= 0.5f ? espeakRATE_MINIMUM + (espeakRATE_NORMAL - espeakRATE_MINIMUM) * (r / 0.5)
-                               : espeakRATE_NORMAL + (espeakRATE_MAXIMUM - espeakRATE_NORMAL) * ((r - 0.5) / 0.5);
+  const double wpm =
+      r <= 0.5f ? espeakRATE_MINIMUM + (espeakRATE_NORMAL - espeakRATE_MINIMUM) * (r / 0.5)
+                : espeakRATE_NORMAL + (espeakRATE_MAXIMUM - espeakRATE_NORMAL) * ((r - 0.5) / 0.5);
   return static_cast<int>(std::lround(wpm));
 }
 
-SpeechAudio EspeakSynthesis::synthesize(const SpeechUtterance& utterance, const std::function<bool()>& shouldStop) {
+SpeechAudio EspeakSynthesis::synthesize(const SpeechUtterance& utterance,
+                                        const std::function<bool()>& shouldStop) {
   std::lock_guard lock(espeakMutex);
   SpeechAudio audio;
   audio.sampleRate = initialised();
@@ -96,8 +98,8 @@ SpeechAudio EspeakSynthesis::synthesize(const SpeechUtterance& utterance, const 
   Collecting target{&audio.samples, &shouldStop};
   const std::string& text = utterance.speechString;
   // UTF-8 text without espeakSSML: markup-like characters in a word are read, never obeyed.
-  const espeak_ERROR result = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                                           nullptr, &target);
+  const espeak_ERROR result = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                                           espeakCHARS_UTF8, nullptr, &target);
   if (result != EE_OK) {
     throw AudioError("espeak-ng could not synthesise the text");
   }

@@ -15,7 +15,9 @@ struct SpeechAudio {
   int sampleRate = 0;
   std::vector<std::int16_t> samples;
 
-  double seconds() const { return sampleRate > 0 ? static_cast<double>(samples.size()) / sampleRate : 0.0; }
+  double seconds() const {
+    return sampleRate > 0 ? static_cast<double>(samples.size()) / sampleRate : 0.0;
+  }
 };
 
 // espeak-ng, synthesising into memory. espeak-ng keeps one synthesiser per process with global
@@ -30,7 +32,8 @@ class EspeakSynthesis {
   // The speech of `utterance`: its text as plain UTF-8 (never markup), in its voice (espeak-ng's
   // default English voice when it has none) at its rate. `shouldStop` is asked between chunks of
   // sound; when it answers true, synthesis ends early with what was made so far.
-  static SpeechAudio synthesize(const SpeechUtterance& utterance, const std::function<bool()>& shouldStop = {});
+  static SpeechAudio synthesize(const SpeechUtterance& utterance,
+                                const std::function<bool()>& shouldStop = {});
 
   // espeak-ng's pace, in words per minute, for an utterance rate (clamped to 0...1).
   static int wordsPerMinute(float rate);

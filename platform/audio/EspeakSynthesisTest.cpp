@@ -67,14 +67,17 @@ TEST(EspeakSynthesisTest, RateMapsOntoWordsPerMinuteAroundTheNormalPace) {
 
 TEST(EspeakSynthesisTest, MarkupInTheTextIsReadNotObeyed) {
   // With markup obeyed, the break would add ten seconds of silence.
-  const SpeechAudio audio = EspeakSynthesis::synthesize(utterance("one <break time=\"10s\"/> two", 0.5f));
+  const SpeechAudio audio =
+      EspeakSynthesis::synthesize(utterance("one <break time=\"10s\"/> two", 0.5f));
   EXPECT_LT(audio.seconds(), 5.0);
 }
 
 TEST(EspeakSynthesisTest, AStopRequestEndsSynthesisEarly) {
-  const std::string text = "This sentence would take a good many seconds to say in full, word after word.";
+  const std::string text =
+      "This sentence would take a good many seconds to say in full, word after word.";
   const double full = EspeakSynthesis::synthesize(utterance(text, 0.5f)).seconds();
-  const double stopped = EspeakSynthesis::synthesize(utterance(text, 0.5f), [] { return true; }).seconds();
+  const double stopped =
+      EspeakSynthesis::synthesize(utterance(text, 0.5f), [] { return true; }).seconds();
   EXPECT_LT(stopped, full / 2);
 }
 
@@ -85,7 +88,8 @@ TEST(EspeakSpeechSynthesizerTest, SpeaksThroughTheSinkUntilDoneOrStopped) {
   EXPECT_TRUE(synthesizer.isSpeaking());
   ASSERT_TRUE(testing::runUntil([&] { return !synthesizer.isSpeaking(); }, 30s));
 
-  synthesizer.speak(utterance("A long sentence that keeps going for several seconds, on and on.", 0.45f));
+  synthesizer.speak(
+      utterance("A long sentence that keeps going for several seconds, on and on.", 0.45f));
   synthesizer.speak(utterance("And another one after it.", 0.45f));
   testing::runUntil([] { return false; }, 300ms);  // well into the first one
   EXPECT_TRUE(synthesizer.isSpeaking());

@@ -63,7 +63,8 @@ class GStreamerFilePlayer final : public FilePlayer {
 
   void stop() override {
     stream_->playing.store(false);
-    GStreamerLoop::shared().invoke([stream = stream_] { stream->playbin.setState(GST_STATE_NULL); });
+    GStreamerLoop::shared().invoke(
+        [stream = stream_] { stream->playbin.setState(GST_STATE_NULL); });
   }
 
   bool isPlaying() const override { return stream_->playing.load(); }
@@ -74,12 +75,14 @@ class GStreamerFilePlayer final : public FilePlayer {
 
 bool isReadableFile(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error) && std::ifstream(path, std::ios::binary).good();
+  return std::filesystem::is_regular_file(path, error) &&
+         std::ifstream(path, std::ios::binary).good();
 }
 
 // Waits for playbin to preroll `uri`; answers the reason it cannot, or nothing when it is ready
 // with at least one audio stream.
-std::optional<std::string> preroll(Playbin& playbin, const std::string& uri, std::chrono::milliseconds timeout) {
+std::optional<std::string> preroll(Playbin& playbin, const std::string& uri,
+                                   std::chrono::milliseconds timeout) {
   playbin.setUri(uri);
   if (playbin.setState(GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
     return "it cannot be opened";

@@ -15,8 +15,9 @@ namespace platform::audio {
 // Playback then runs on the GStreamer loop thread.
 class GStreamerFilePlayerFactory final : public FilePlayerFactory {
  public:
-  explicit GStreamerFilePlayerFactory(AudioOutputOptions options = {},
-                                      std::chrono::milliseconds prerollTimeout = std::chrono::seconds(3))
+  explicit GStreamerFilePlayerFactory(
+      AudioOutputOptions options = {},
+      std::chrono::milliseconds prerollTimeout = std::chrono::seconds(3))
       : options_(std::move(options)), prerollTimeout_(prerollTimeout) {}
 
   // Throws AudioError when the file is not a readable regular file, holds no decodable audio,

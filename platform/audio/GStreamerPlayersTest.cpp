@@ -53,7 +53,10 @@ std::string toneWav(double seconds) {
   const auto count = static_cast<std::uint32_t>(seconds * rate);
   std::string data;
   for (std::uint32_t i = 0; i < count; ++i) {
-    putLE(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate))), 2);
+    putLE(data,
+          static_cast<std::uint16_t>(
+              static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate))),
+          2);
   }
   std::string wav = "RIFF";
   putLE(wav, 36 + static_cast<std::uint32_t>(data.size()), 4);
@@ -108,7 +111,9 @@ class GStreamerPlayersTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
   fs::path file(const std::string& name) const { return dir_ / name; }
 
   void write(const std::string& name, const std::string& bytes) {
@@ -217,7 +222,9 @@ TEST_F(GStreamerPlayersTest, OpeningAFileThatCannotBeReadOrDecodedFails) {
 
 TEST_F(GStreamerPlayersTest, AnUnknownSinkIsAnError) {
   EXPECT_THROW(GStreamerUrlPlayer(AudioOutputOptions{"no-such-sink"}), AudioError);
-  EXPECT_THROW(GStreamerFilePlayerFactory(AudioOutputOptions{"no-such-sink"}).open(file("tone.wav")), AudioError);
+  EXPECT_THROW(
+      GStreamerFilePlayerFactory(AudioOutputOptions{"no-such-sink"}).open(file("tone.wav")),
+      AudioError);
 }
 
 }  // namespace

@@ -61,17 +61,10 @@ struct GStreamerUrlPlayer::Stream {
       return;
     }
     switch (GST_MESSAGE_TYPE(message)) {
-      case GST_MESSAGE_ASYNC_DONE:
-        item->setStatus(PlayerItemStatus::readyToPlay);
-        break;
-      case GST_MESSAGE_ERROR:
-        fail();
-        break;
-      case GST_MESSAGE_EOS:
-        item->markPlayedToEnd();
-        break;
-      default:
-        break;
+      case GST_MESSAGE_ASYNC_DONE: item->setStatus(PlayerItemStatus::readyToPlay); break;
+      case GST_MESSAGE_ERROR: fail(); break;
+      case GST_MESSAGE_EOS: item->markPlayedToEnd(); break;
+      default: break;
     }
   }
 
@@ -98,7 +91,8 @@ void GStreamerUrlPlayer::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
     std::lock_guard lock(mutex_);
     item_ = item;
   }
-  GStreamerLoop::shared().invoke([stream = stream_, item = std::move(item)]() mutable { stream->load(std::move(item)); });
+  GStreamerLoop::shared().invoke(
+      [stream = stream_, item = std::move(item)]() mutable { stream->load(std::move(item)); });
 }
 
 std::shared_ptr<PlayerItem> GStreamerUrlPlayer::currentItem() const {

@@ -55,9 +55,13 @@ Playbin::~Playbin() {
   gst_object_unref(playbin_);
 }
 
-void Playbin::setUri(const std::string& uri) { g_object_set(playbin_, "uri", uri.c_str(), nullptr); }
+void Playbin::setUri(const std::string& uri) {
+  g_object_set(playbin_, "uri", uri.c_str(), nullptr);
+}
 
-GstStateChangeReturn Playbin::setState(GstState state) { return gst_element_set_state(playbin_, state); }
+GstStateChangeReturn Playbin::setState(GstState state) {
+  return gst_element_set_state(playbin_, state);
+}
 
 void Playbin::watch(MessageHandler handler) {
   handler_ = std::move(handler);

@@ -8,17 +8,21 @@
 
 namespace platform::audio {
 
-std::shared_ptr<PlayerItem> PlayerItem::create(std::string url) { return std::make_shared<PlayerItem>(std::move(url)); }
+std::shared_ptr<PlayerItem> PlayerItem::create(std::string url) {
+  return std::make_shared<PlayerItem>(std::move(url));
+}
 
 std::unique_ptr<StatusObservation> PlayerItem::observeStatus(StatusHandler handler) {
   return observeStatus(std::move(handler), MainActor::executor());
 }
 
-std::unique_ptr<StatusObservation> PlayerItem::observeStatus(StatusHandler handler, Executor executor) {
+std::unique_ptr<StatusObservation> PlayerItem::observeStatus(StatusHandler handler,
+                                                             Executor executor) {
   auto active = std::make_shared<std::atomic<bool>>(true);
   std::lock_guard lock(mutex_);
   std::erase_if(observers_, [](const Observer& observer) { return !observer.active->load(); });
-  observers_.push_back({active, std::make_shared<const StatusHandler>(std::move(handler)), std::move(executor)});
+  observers_.push_back(
+      {active, std::make_shared<const StatusHandler>(std::move(handler)), std::move(executor)});
   return std::make_unique<StatusObservation>(std::move(active));
 }
 

@@ -30,7 +30,8 @@ class PlayerItem {
   // Calls `handler` with each later change of the status (not the current value), on `executor`
   // (by default the main actor), until the returned observation is invalidated or destroyed.
   [[nodiscard]] std::unique_ptr<StatusObservation> observeStatus(StatusHandler handler);
-  [[nodiscard]] std::unique_ptr<StatusObservation> observeStatus(StatusHandler handler, Executor executor);
+  [[nodiscard]] std::unique_ptr<StatusObservation> observeStatus(StatusHandler handler,
+                                                                 Executor executor);
 
   // For players: records a new status and tells the observers when it differs from the old one.
   // Once failed, an item stays failed.

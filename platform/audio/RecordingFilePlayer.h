@@ -38,7 +38,8 @@ class RecordingFilePlayer : public FilePlayer {
 
 class RecordingFilePlayerFactory : public FilePlayerFactory {
  public:
-  explicit RecordingFilePlayerFactory(std::shared_ptr<AudioCallLog> log = std::make_shared<AudioCallLog>())
+  explicit RecordingFilePlayerFactory(
+      std::shared_ptr<AudioCallLog> log = std::make_shared<AudioCallLog>())
       : log_(std::move(log)) {}
 
   std::unique_ptr<FilePlayer> open(const std::filesystem::path& path) override;

@@ -15,7 +15,8 @@ namespace platform::audio {
 
 class RecordingSpeechSynthesizer : public SpeechSynthesizer {
  public:
-  explicit RecordingSpeechSynthesizer(std::shared_ptr<AudioCallLog> log = std::make_shared<AudioCallLog>())
+  explicit RecordingSpeechSynthesizer(
+      std::shared_ptr<AudioCallLog> log = std::make_shared<AudioCallLog>())
       : log_(std::move(log)) {}
 
   std::optional<SpeechVoice> voice(std::string_view languageCode) const override;

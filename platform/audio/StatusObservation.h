@@ -10,7 +10,8 @@ namespace platform::audio {
 // happens on the executor the handler runs on (the main actor by default). Any thread.
 class StatusObservation {
  public:
-  explicit StatusObservation(std::shared_ptr<std::atomic<bool>> active) : active_(std::move(active)) {}
+  explicit StatusObservation(std::shared_ptr<std::atomic<bool>> active)
+      : active_(std::move(active)) {}
   ~StatusObservation() { invalidate(); }
   StatusObservation(const StatusObservation&) = delete;
   StatusObservation& operator=(const StatusObservation&) = delete;

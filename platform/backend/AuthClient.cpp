@@ -18,8 +18,8 @@ namespace {
 
 // The answers of a refresh that mean the session is gone for good on the server.
 bool endsSession(const BackendError& error) {
-  static const char* const codes[] = {"refresh_token_not_found", "refresh_token_already_used", "session_not_found",
-                                      "session_expired"};
+  static const char* const codes[] = {"refresh_token_not_found", "refresh_token_already_used",
+                                      "session_not_found", "session_expired"};
   for (const char* code : codes) {
     if (error.code() == code) return true;
   }
@@ -41,7 +41,8 @@ T decodingAnswer(F&& decode) {
     return decode();
   } catch (const json::DecodingError& error) {
     // The key path only: the message of a decoding error never quotes a value.
-    throw AuthError(AuthError::Kind::malformedResponse, std::string("the auth service's answer could not be read: ") + error.what());
+    throw AuthError(AuthError::Kind::malformedResponse,
+                    std::string("the auth service's answer could not be read: ") + error.what());
   }
 }
 
@@ -74,11 +75,14 @@ AuthClient::AuthClient(std::weak_ptr<BackendClient> backend, AuthClientOptions o
   }
 }
 
-std::shared_ptr<AuthClient> AuthClient::install(const std::shared_ptr<BackendClient>& backend, AuthClientOptions options) {
+std::shared_ptr<AuthClient> AuthClient::install(const std::shared_ptr<BackendClient>& backend,
+                                                AuthClientOptions options) {
   if (!options.storage) {
-    options.storage = std::make_shared<keychain::SessionFile>(keychain::SessionFile::defaultFolder(), storageKey(backend->baseURL()));
+    options.storage = std::make_shared<keychain::SessionFile>(
+        keychain::SessionFile::defaultFolder(), storageKey(backend->baseURL()));
   }
-  if (!options.clock) options.clock = std::shared_ptr<const Clock>(&SystemClock::shared(), [](const Clock*) {});
+  if (!options.clock)
+    options.clock = std::shared_ptr<const Clock>(&SystemClock::shared(), [](const Clock*) {});
   auto client = std::shared_ptr<AuthClient>(new AuthClient(backend, std::move(options)));
   std::weak_ptr<AuthClient> weak = client;
   backend->setAccessTokenSource([weak]() -> Task<std::optional<std::string>> {
@@ -127,7 +131,9 @@ Task<http::HttpResponse> AuthClient::send(BackendRequest request) const {
 
 void AuthClient::emit(AuthChangeEvent event, const std::optional<AuthSession>& session) {
   std::lock_guard lock(mutex_);
-  std::erase_if(listeners_, [&](const auto& listener) { return !listener.yield({event, session}); });
+  std::erase_if(listeners_, [&](const auto& listener) {
+    return !listener.yield({event, session});
+  });
 }
 
 void AuthClient::store(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event) {
@@ -156,7 +162,8 @@ Task<AuthSession> AuthClient::session() {
 Task<AuthSession> AuthClient::sessionBody() {
   auto current = currentSession();
   if (!current) throw AuthError::sessionMissing();
-  if (!options_.autoRefreshToken || !current->expiresWithin(expiryMargin, now())) co_return *current;
+  if (!options_.autoRefreshToken || !current->expiresWithin(expiryMargin, now()))
+    co_return *current;
   auto pending = refreshBody(current->refreshToken);
   co_return co_await std::move(pending);
 }
@@ -213,7 +220,8 @@ Task<std::optional<std::string>> AuthClient::accessToken() {
   co_return valid.accessToken;
 }
 
-Task<void> AuthClient::signInWithOTP(std::string email, std::optional<std::string> redirectTo, bool shouldCreateUser,
+Task<void> AuthClient::signInWithOTP(std::string email, std::optional<std::string> redirectTo,
+                                     bool shouldCreateUser,
                                      std::optional<std::string> captchaToken) {
   auto otp = request("POST", "otp");
   if (redirectTo) otp.query.push_back({"redirect_to", *redirectTo});
@@ -229,7 +237,8 @@ Task<void> AuthClient::signInWithOTP(std::string email, std::optional<std::strin
 }
 
 Task<AuthResponse> AuthClient::verifyOTP(std::string email, std::string token, EmailOTPType type,
-                                         std::optional<std::string> redirectTo, std::optional<std::string> captchaToken) {
+                                         std::optional<std::string> redirectTo,
+                                         std::optional<std::string> captchaToken) {
   auto verify = request("POST", "verify");
   if (redirectTo) verify.query.push_back({"redirect_to", *redirectTo});
   json::Writer w(json::DateForm::iso8601);
@@ -241,7 +250,8 @@ Task<AuthResponse> AuthClient::verifyOTP(std::string email, std::string token, E
   w.endObject();
   verify.body = w.take();
   auto self = shared_from_this();
-  return actor_.run([self, verify = std::move(verify)]() mutable { return self->verifyBody(std::move(verify)); });
+  return actor_.run(
+      [self, verify = std::move(verify)]() mutable { return self->verifyBody(std::move(verify)); });
 }
 
 Task<AuthResponse> AuthClient::verifyBody(BackendRequest verify) {
@@ -249,14 +259,16 @@ Task<AuthResponse> AuthClient::verifyBody(BackendRequest verify) {
   const auto response = co_await std::move(pending);
   auto answer = decodingAnswer<AuthResponse>([&] {
     bool hasSession = false;
-    json::read(response.body, json::DateForm::iso8601,
-               [&](const json::Value& root) { hasSession = root.object().contains("access_token"); });
+    json::read(response.body, json::DateForm::iso8601, [&](const json::Value& root) {
+      hasSession = root.object().contains("access_token");
+    });
     if (hasSession) {
       auto session = AuthSession::decode(response.body, now());
       auto user = session.user;
       return AuthResponse{std::move(session), std::move(user)};
     }
-    return AuthResponse{std::nullopt, json::decode<AuthUser>(response.body, json::DateForm::iso8601)};
+    return AuthResponse{std::nullopt,
+                        json::decode<AuthUser>(response.body, json::DateForm::iso8601)};
   });
   if (answer.session) store(answer.session, AuthChangeEvent::signedIn);
   co_return answer;
@@ -264,19 +276,24 @@ Task<AuthResponse> AuthClient::verifyBody(BackendRequest verify) {
 
 Task<AuthSession> AuthClient::sessionFromURL(std::string url) {
   auto self = shared_from_this();
-  return actor_.run([self, url = std::move(url)]() mutable { return self->sessionFromURLBody(std::move(url)); });
+  return actor_.run(
+      [self, url = std::move(url)]() mutable { return self->sessionFromURLBody(std::move(url)); });
 }
 
 Task<AuthSession> AuthClient::sessionFromURLBody(std::string url) {
   const CallbackURL callback(url);
-  if (auto description = callback.value("error_description")) throw AuthError(AuthError::Kind::callbackError, *description);
+  if (auto description = callback.value("error_description"))
+    throw AuthError(AuthError::Kind::callbackError, *description);
   if (auto error = callback.value("error")) throw AuthError(AuthError::Kind::callbackError, *error);
   const auto accessToken = callback.value("access_token");
   const auto refreshToken = callback.value("refresh_token");
   const auto tokenType = callback.value("token_type");
   const auto expiresInText = callback.value("expires_in");
   std::int64_t expiresIn = 0;
-  const bool expiresInRead = expiresInText && std::from_chars(expiresInText->data(), expiresInText->data() + expiresInText->size(), expiresIn).ec == std::errc();
+  const bool expiresInRead =
+      expiresInText && std::from_chars(expiresInText->data(),
+                                       expiresInText->data() + expiresInText->size(), expiresIn)
+                               .ec == std::errc();
   if (!accessToken || !refreshToken || !tokenType || !expiresInRead) {
     throw AuthError(AuthError::Kind::callbackError, "the callback URL carries no sign-in session");
   }
@@ -291,8 +308,10 @@ Task<AuthSession> AuthClient::sessionFromURLBody(std::string url) {
   userRequest.bearerToken = *accessToken;
   auto pending = send(std::move(userRequest));
   const auto response = co_await std::move(pending);
-  auto user = decodingAnswer<AuthUser>([&] { return json::decode<AuthUser>(response.body, json::DateForm::iso8601); });
-  AuthSession session{*accessToken, *tokenType, expiresIn, expiresAt, *refreshToken, std::move(user)};
+  auto user = decodingAnswer<AuthUser>(
+      [&] { return json::decode<AuthUser>(response.body, json::DateForm::iso8601); });
+  AuthSession session{*accessToken, *tokenType,    expiresIn,
+                      expiresAt,    *refreshToken, std::move(user)};
   store(session, AuthChangeEvent::signedIn);
   if (callback.value("type") == "recovery") emit(AuthChangeEvent::passwordRecovery, session);
   co_return session;
@@ -331,7 +350,8 @@ Task<void> AuthClient::signOutBody(SignOutScope scope) {
 AsyncStream<AuthStateChange> AuthClient::authStateChanges() {
   auto [stream, continuation] = AsyncStream<AuthStateChange>::make();
   auto initial = currentSession();
-  if (initial && !options_.emitLocalSessionAsInitialSession && initial->expiresWithin(0, now())) initial.reset();
+  if (initial && !options_.emitLocalSessionAsInitialSession && initial->expiresWithin(0, now()))
+    initial.reset();
   continuation.yield({AuthChangeEvent::initialSession, std::move(initial)});
   std::lock_guard lock(mutex_);
   listeners_.push_back(std::move(continuation));

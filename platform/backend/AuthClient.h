@@ -64,7 +64,8 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
 
   // Creates the client for `backend` and installs it as the backend's auth client and access-
   // token source. The backend client holds it; it holds the backend client weakly.
-  static std::shared_ptr<AuthClient> install(const std::shared_ptr<BackendClient>& backend, AuthClientOptions options = {});
+  static std::shared_ptr<AuthClient> install(const std::shared_ptr<BackendClient>& backend,
+                                             AuthClientOptions options = {});
   // Ends every event stream.
   ~AuthClient();
   AuthClient(const AuthClient&) = delete;
@@ -82,7 +83,8 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // Asks the backend to e-mail a one-time code or magic link; `redirectTo` is where the link
   // leads. Throws the server's BackendError (e.g. a rate limit) or HttpError.
   Task<void> signInWithOTP(std::string email, std::optional<std::string> redirectTo = std::nullopt,
-                           bool shouldCreateUser = true, std::optional<std::string> captchaToken = std::nullopt);
+                           bool shouldCreateUser = true,
+                           std::optional<std::string> captchaToken = std::nullopt);
 
   // Verifies an e-mailed code of kind `type`. With a session in the answer the user is signed
   // in (stored, signedIn sent). A wrong or expired code, or one of another kind, throws the
@@ -114,7 +116,8 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
 
  private:
   struct RefreshFlight {
-    explicit RefreshFlight(const Executor& executor) : done(executor, boost::asio::steady_timer::time_point::max()) {}
+    explicit RefreshFlight(const Executor& executor)
+        : done(executor, boost::asio::steady_timer::time_point::max()) {}
     boost::asio::steady_timer done;
     std::optional<AuthSession> session;
     std::exception_ptr failure;
@@ -144,7 +147,7 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   Actor actor_;
   std::shared_ptr<RefreshFlight> flight_;  // on actor_ only
   mutable std::mutex mutex_;
-  std::optional<AuthSession> session_;                                // guarded by mutex_
+  std::optional<AuthSession> session_;                                 // guarded by mutex_
   std::vector<AsyncStream<AuthStateChange>::Continuation> listeners_;  // guarded by mutex_
 };
 

@@ -65,10 +65,12 @@ TEST_F(AuthClientTest, SignsInWithACodeOfTheRightKindAndSendsTheUsersToken) {
   EXPECT_EQ(answer.user.id.lowercaseString(), auth.userId(email));
   EXPECT_EQ(answer.user.email, email);
   EXPECT_EQ(client->currentSession(), answer.session);
-  EXPECT_EQ(server.requests().back().body, R"({"email":"learner@example.com","token":")" + code + R"(","type":"signup"})");
+  EXPECT_EQ(server.requests().back().body,
+            R"({"email":"learner@example.com","token":")" + code + R"(","type":"signup"})");
 
   run(readWords());
-  EXPECT_EQ(tableBearers(), (std::vector<std::string>{"Bearer " + key, "Bearer " + answer.session->accessToken}));
+  EXPECT_EQ(tableBearers(),
+            (std::vector<std::string>{"Bearer " + key, "Bearer " + answer.session->accessToken}));
 
   // Kept for the next start, owner-only.
   struct stat info {};
@@ -83,11 +85,13 @@ TEST_F(AuthClientTest, ConcurrentCallersNearExpiryShareOneRefresh) {
   clock->advance(3600 - 10);
   std::vector<std::optional<AuthSession>> results(5);
   for (auto& result : results) {
-    spawnDetached([](std::shared_ptr<AuthClient> client, std::optional<AuthSession>& result) -> Task<void> {
-      result = co_await client->session();
-    }(client, result));
+    spawnDetached(
+        [](std::shared_ptr<AuthClient> client, std::optional<AuthSession>& result) -> Task<void> {
+          result = co_await client->session();
+        }(client, result));
   }
-  ASSERT_TRUE(runUntil([&] { return std::ranges::all_of(results, [](const auto& r) { return r.has_value(); }); }));
+  ASSERT_TRUE(runUntil(
+      [&] { return std::ranges::all_of(results, [](const auto& r) { return r.has_value(); }); }));
   EXPECT_EQ(requestsTo("/auth/v1/token"), 1u);
   for (const auto& result : results) EXPECT_EQ(result, results.front());
   EXPECT_NE(results.front()->accessToken, first.accessToken);
@@ -105,9 +109,10 @@ TEST_F(AuthClientTest, ASignInWhileARefreshIsAwayIsNotOverwrittenByIt) {
   server.failNext(LoopbackFault::delayed(std::chrono::milliseconds(300)), 1,
                   [](const auto& request) { return request.path == "/auth/v1/token"; });
   std::optional<AuthSession> refreshed;
-  spawnDetached([](std::shared_ptr<AuthClient> client, std::optional<AuthSession>& result) -> Task<void> {
-    result = co_await client->session();
-  }(client, refreshed));
+  spawnDetached(
+      [](std::shared_ptr<AuthClient> client, std::optional<AuthSession>& result) -> Task<void> {
+        result = co_await client->session();
+      }(client, refreshed));
   ASSERT_TRUE(runUntil([&] { return requestsTo("/auth/v1/token") == 1; }));
   const auto fresh = signIn();
   ASSERT_TRUE(runUntil([&] { return refreshed.has_value(); }));
@@ -168,21 +173,29 @@ TEST_F(AuthClientTest, AnExpiredTokenSentAnywayGetsTheServersJwtAnswer) {
 
 TEST_F(AuthClientTest, SignsInFromACallbackURLAndRefusesBadOnes) {
   const auto issued = auth.issueSession(email);
-  const std::string tokens = "access_token=" + issued.accessToken + "&expires_at=" + std::to_string(issued.expiresAt) +
-                             "&expires_in=3600&refresh_token=" + issued.refreshToken + "&sb=&token_type=bearer&type=magiclink";
+  const std::string tokens = "access_token=" + issued.accessToken +
+                             "&expires_at=" + std::to_string(issued.expiresAt) +
+                             "&expires_in=3600&refresh_token=" + issued.refreshToken +
+                             "&sb=&token_type=bearer&type=magiclink";
   struct Case {
     std::string name;
     std::string url;
     std::string error;  // empty: signed in
   };
   const std::vector<Case> cases = {
-      {"error fragment", "vorn://auth-callback#error=access_denied&error_code=otp_expired&error_description=Email+link+is+invalid+or+has+expired&sb=",
+      {"error fragment",
+       "vorn://"
+       "auth-callback#error=access_denied&error_code=otp_expired&error_description=Email+link+is+"
+       "invalid+or+has+expired&sb=",
        "Email link is invalid or has expired"},
       {"error only", "vorn://auth-callback?error=server_error", "server_error"},
       {"no tokens", "vorn://auth-callback", "the callback URL carries no sign-in session"},
-      {"no refresh token", "vorn://auth-callback#access_token=" + issued.accessToken + "&expires_in=3600&token_type=bearer",
+      {"no refresh token",
+       "vorn://auth-callback#access_token=" + issued.accessToken +
+           "&expires_in=3600&token_type=bearer",
        "the callback URL carries no sign-in session"},
-      {"garbled expiry", "vorn://auth-callback#access_token=a&expires_in=soon&refresh_token=b&token_type=bearer",
+      {"garbled expiry",
+       "vorn://auth-callback#access_token=a&expires_in=soon&refresh_token=b&token_type=bearer",
        "the callback URL carries no sign-in session"},
       {"in the query", "vorn://auth-callback?" + tokens, ""},
       {"in the fragment", "vorn://auth-callback#" + tokens, ""},
@@ -211,7 +224,8 @@ TEST_F(AuthClientTest, SignsInFromACallbackURLAndRefusesBadOnes) {
   AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
   storage->remove();
   auto fresh = AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
-  EXPECT_THROW(run(fresh->sessionFromURL("x:/#access_token=forged&expires_in=3600&refresh_token=r&token_type=bearer")),
+  EXPECT_THROW(run(fresh->sessionFromURL(
+                   "x:/#access_token=forged&expires_in=3600&refresh_token=r&token_type=bearer")),
                BackendError);
   EXPECT_EQ(fresh->currentSession(), std::nullopt);
 }
@@ -282,16 +296,19 @@ TEST_F(AuthClientTest, EventsArriveInOrderOnEachStreamUntilTheClientGoes) {
 }
 
 TEST_F(AuthClientTest, AStoredSessionThatCannotBeReadIsNoSessionAndStays) {
-  const std::vector<std::string> files = {"", "{\"access_token\":\"at\",\"token_ty", "not json at all",
-                                          R"({"access_token":"at","token_type":"bearer","expires_in":3600,"refresh_token":"rt"})",
-                                          R"({"access_token":"at","token_type":"bearer","expires_in":3600,"refresh_token":"rt","user":{"id":"nope"}})"};
+  const std::vector<std::string> files = {
+      "", "{\"access_token\":\"at\",\"token_ty", "not json at all",
+      R"({"access_token":"at","token_type":"bearer","expires_in":3600,"refresh_token":"rt"})",
+      R"({"access_token":"at","token_type":"bearer","expires_in":3600,"refresh_token":"rt","user":{"id":"nope"}})"};
   for (const auto& text : files) {
     SCOPED_TRACE(text);
     storage->save(text);
     DiagnosticCapture printed;
-    auto reader = AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
+    auto reader =
+        AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
     EXPECT_EQ(reader->currentSession(), std::nullopt);
-    EXPECT_EQ(printed.lines(), std::vector<std::string>{"The stored sign-in session could not be read; signed out."});
+    EXPECT_EQ(printed.lines(), std::vector<std::string>{
+                                   "The stored sign-in session could not be read; signed out."});
     EXPECT_EQ(readFile(storage->path()), text);
     EXPECT_THROW(run(reader->session()), AuthError);
   }
@@ -299,7 +316,8 @@ TEST_F(AuthClientTest, AStoredSessionThatCannotBeReadIsNoSessionAndStays) {
 
 TEST_F(AuthClientTest, AnAnswerMissingFieldsIsAClearErrorAndSignsNobodyIn) {
   run(client->signInWithOTP(email));
-  server.failNext(LoopbackFault::errorStatus(200, R"({"access_token":"at","token_type":"bearer"})"));
+  server.failNext(
+      LoopbackFault::errorStatus(200, R"({"access_token":"at","token_type":"bearer"})"));
   try {
     run(client->verifyOTP(email, *auth.codeSentTo(email), EmailOTPType::signup));
     ADD_FAILURE() << "signed in";
@@ -319,18 +337,24 @@ TEST_F(AuthClientTest, NoTokenCodeOrSessionIsEverPrintedOrInAnErrorText) {
   ::testing::internal::CaptureStderr();
   run(client->signInWithOTP(email));
   const auto code = *auth.codeSentTo(email);
-  failure([](auto client, auto code) -> Task<void> { co_await client->verifyOTP(email, code, EmailOTPType::magiclink); }(client, code));
+  failure([](auto client, auto code) -> Task<void> {
+    co_await client->verifyOTP(email, code, EmailOTPType::magiclink);
+  }(client, code));
   const auto session = *run(client->verifyOTP(email, code, EmailOTPType::signup)).session;
-  failure([](auto client, auto code) -> Task<void> { co_await client->verifyOTP(email, code, EmailOTPType::signup); }(client, code));
+  failure([](auto client, auto code) -> Task<void> {
+    co_await client->verifyOTP(email, code, EmailOTPType::signup);
+  }(client, code));
   clock->advance(3590);
   const auto refreshed = run(client->session());
   failure([](auto client, std::string token) -> Task<void> {
-    co_await client->sessionFromURL("vorn://cb#access_token=" + token + "&expires_in=3600&token_type=bearer");
+    co_await client->sessionFromURL("vorn://cb#access_token=" + token +
+                                    "&expires_in=3600&token_type=bearer");
   }(client, refreshed.accessToken));
   run(client->signOut());
   // Tokens of an ended session.
   failure([](auto client, std::string token) -> Task<void> {
-    co_await client->sessionFromURL("vorn://cb#access_token=" + token + "&refresh_token=" + token + "&expires_in=1&token_type=bearer");
+    co_await client->sessionFromURL("vorn://cb#access_token=" + token + "&refresh_token=" + token +
+                                    "&expires_in=1&token_type=bearer");
   }(client, session.accessToken));
   clock->advance(7200);
   storage->save(refreshed.encode());
@@ -342,7 +366,8 @@ TEST_F(AuthClientTest, NoTokenCodeOrSessionIsEverPrintedOrInAnErrorText) {
   for (const auto& line : printed->lines()) texts.push_back(line);
   printed.reset();
   EXPECT_GE(texts.size(), 7u);
-  for (const std::string& secret : {code, session.accessToken, session.refreshToken, refreshed.accessToken, refreshed.refreshToken}) {
+  for (const std::string& secret : {code, session.accessToken, session.refreshToken,
+                                    refreshed.accessToken, refreshed.refreshToken}) {
     for (const auto& text : texts) EXPECT_EQ(text.find(secret), std::string::npos) << text;
   }
 }

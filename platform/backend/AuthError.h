@@ -15,7 +15,8 @@ class AuthError : public std::runtime_error {
     malformedResponse,  // the auth service's answer lacks a field or is not JSON
   };
 
-  AuthError(Kind kind, const std::string& description) : std::runtime_error(description), kind_(kind) {}
+  AuthError(Kind kind, const std::string& description)
+      : std::runtime_error(description), kind_(kind) {}
 
   static AuthError sessionMissing() { return {Kind::sessionMissing, "nobody is signed in"}; }
 

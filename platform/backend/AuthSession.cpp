@@ -15,8 +15,8 @@ struct SessionAnswer {
   AuthUser user;
 
   static SessionAnswer fromJSON(const json::Object& o) {
-    return {o.required<std::string>("access_token"), o.required<std::string>("token_type"),
-            o.required<std::int64_t>("expires_in"),  o.optional<double>("expires_at"),
+    return {o.required<std::string>("access_token"),  o.required<std::string>("token_type"),
+            o.required<std::int64_t>("expires_in"),   o.optional<double>("expires_at"),
             o.required<std::string>("refresh_token"), o.required<AuthUser>("user")};
   }
 };
@@ -36,10 +36,11 @@ void AuthUser::toJSON(json::Writer& w) const {
 
 AuthSession AuthSession::decode(std::string_view text, Date now) {
   auto answer = json::decode<SessionAnswer>(text, json::DateForm::iso8601);
-  const Date expiresAt = answer.expiresAt && std::isfinite(*answer.expiresAt)
-                             ? Date::fromUnixTime(*answer.expiresAt)
-                             : Date{now.secondsSinceReferenceDate + static_cast<double>(answer.expiresIn)};
-  return {std::move(answer.accessToken), std::move(answer.tokenType), answer.expiresIn, expiresAt,
+  const Date expiresAt =
+      answer.expiresAt && std::isfinite(*answer.expiresAt)
+          ? Date::fromUnixTime(*answer.expiresAt)
+          : Date{now.secondsSinceReferenceDate + static_cast<double>(answer.expiresIn)};
+  return {std::move(answer.accessToken),  std::move(answer.tokenType), answer.expiresIn, expiresAt,
           std::move(answer.refreshToken), std::move(answer.user)};
 }
 

@@ -26,14 +26,16 @@ struct AuthUser {
 
 struct AuthSession {
   std::string accessToken;
-  std::string tokenType;  // "bearer"
+  std::string tokenType;       // "bearer"
   std::int64_t expiresIn = 0;  // seconds the access token was issued for
   Date expiresAt;              // when the access token stops being accepted
   std::string refreshToken;
   AuthUser user;
 
   // Whether the access token expires within `margin` seconds of `now` (or already has).
-  bool expiresWithin(double margin, Date now) const { return expiresAt.secondsSinceReferenceDate - now.secondsSinceReferenceDate < margin; }
+  bool expiresWithin(double margin, Date now) const {
+    return expiresAt.secondsSinceReferenceDate - now.secondsSinceReferenceDate < margin;
+  }
 
   // Reads the server's session answer (also the stored form): "access_token", "token_type",
   // "expires_in", "refresh_token" and "user" required, "expires_at" (seconds since 1970)

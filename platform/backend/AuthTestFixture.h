@@ -42,7 +42,8 @@ class AuthTestFixture : public ::testing::Test {
   AuthSession signIn() {
     run(client->signInWithOTP(email));
     const auto code = auth.codeSentTo(email);
-    const auto kind = auth.codeKindSentTo(email) == "magiclink" ? EmailOTPType::magiclink : EmailOTPType::signup;
+    const auto kind =
+        auth.codeKindSentTo(email) == "magiclink" ? EmailOTPType::magiclink : EmailOTPType::signup;
     return *run(client->verifyOTP(email, code.value_or(""), kind)).session;
   }
 
@@ -50,7 +51,8 @@ class AuthTestFixture : public ::testing::Test {
   std::vector<std::string> tableBearers() const {
     std::vector<std::string> bearers;
     for (const auto& request : server.requests()) {
-      if (request.path.starts_with("/rest/v1")) bearers.push_back(request.header("Authorization").value_or(""));
+      if (request.path.starts_with("/rest/v1"))
+        bearers.push_back(request.header("Authorization").value_or(""));
     }
     return bearers;
   }
@@ -72,15 +74,19 @@ class AuthTestFixture : public ::testing::Test {
     return changes;
   }
 
-  std::shared_ptr<SettableClock> clock = std::make_shared<SettableClock>(Date::fromUnixTime(1'780'000'000));
+  std::shared_ptr<SettableClock> clock =
+      std::make_shared<SettableClock>(Date::fromUnixTime(1'780'000'000));
   platform::testing::LoopbackBackend server;
   platform::testing::LoopbackRest rest{server};
   platform::testing::LoopbackAuth auth{server};
   platform::testing::TemporaryDirectory folder;
-  std::shared_ptr<keychain::SessionFile> storage = std::make_shared<keychain::SessionFile>(folder.path() / "keychain", "sb-test-auth-token");
-  std::shared_ptr<BackendClient> backend =
-      BackendClient::create(server.url(), std::string(platform::testing::LoopbackBackend::publishableKey), http::HttpClient::create());
-  std::shared_ptr<AuthClient> client = AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
+  std::shared_ptr<keychain::SessionFile> storage =
+      std::make_shared<keychain::SessionFile>(folder.path() / "keychain", "sb-test-auth-token");
+  std::shared_ptr<BackendClient> backend = BackendClient::create(
+      server.url(), std::string(platform::testing::LoopbackBackend::publishableKey),
+      http::HttpClient::create());
+  std::shared_ptr<AuthClient> client =
+      AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
 };
 
 }  // namespace platform::backend::testing

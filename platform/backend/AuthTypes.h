@@ -10,7 +10,14 @@
 namespace platform::backend {
 
 // What happened to the sign-in state; the server's names in rawValue.
-enum class AuthChangeEvent { initialSession, passwordRecovery, signedIn, signedOut, tokenRefreshed, userUpdated };
+enum class AuthChangeEvent {
+  initialSession,
+  passwordRecovery,
+  signedIn,
+  signedOut,
+  tokenRefreshed,
+  userUpdated
+};
 std::string_view rawValue(AuthChangeEvent event);
 
 // The kind of a code sent by e-mail, as the verification names it.

@@ -26,7 +26,8 @@ std::string checkedBaseURL(const std::string& url) {
   if (url.find_first_of("?#") != std::string::npos) {
     throw std::invalid_argument("the backend URL must not hold a query or fragment");
   }
-  if (http::redactedURL(url) == "<invalid URL>" || url.size() == scheme + 3 || url[scheme + 3] == '/') {
+  if (http::redactedURL(url) == "<invalid URL>" || url.size() == scheme + 3 ||
+      url[scheme + 3] == '/') {
     throw std::invalid_argument("the backend URL has no host");
   }
   std::string base = url;
@@ -36,13 +37,18 @@ std::string checkedBaseURL(const std::string& url) {
 
 }  // namespace
 
-BackendClient::BackendClient(std::string baseURL, std::string publishableKey, std::shared_ptr<http::HttpClient> http)
-    : baseURL_(std::move(baseURL)), publishableKey_(std::move(publishableKey)), http_(std::move(http)) {}
+BackendClient::BackendClient(std::string baseURL, std::string publishableKey,
+                             std::shared_ptr<http::HttpClient> http)
+    : baseURL_(std::move(baseURL)),
+      publishableKey_(std::move(publishableKey)),
+      http_(std::move(http)) {}
 
-std::shared_ptr<BackendClient> BackendClient::create(const std::string& baseURL, std::string publishableKey,
+std::shared_ptr<BackendClient> BackendClient::create(const std::string& baseURL,
+                                                     std::string publishableKey,
                                                      std::shared_ptr<http::HttpClient> http) {
   if (!http) throw std::invalid_argument("the backend client needs an HTTP client");
-  return std::shared_ptr<BackendClient>(new BackendClient(checkedBaseURL(baseURL), std::move(publishableKey), std::move(http)));
+  return std::shared_ptr<BackendClient>(
+      new BackendClient(checkedBaseURL(baseURL), std::move(publishableKey), std::move(http)));
 }
 
 void BackendClient::setAccessTokenSource(AccessTokenSource source) {
@@ -65,7 +71,9 @@ void BackendClient::setAuth(std::shared_ptr<AuthClient> auth) {
   auth_ = std::move(auth);
 }
 
-TableQuery BackendClient::from(std::string table) { return TableQuery(shared_from_this(), std::move(table)); }
+TableQuery BackendClient::from(std::string table) {
+  return TableQuery(shared_from_this(), std::move(table));
+}
 
 std::string BackendClient::urlOf(const BackendRequest& request) const {
   std::string url = baseURL_ + "/" + request.service;

@@ -31,7 +31,8 @@ class BackendClient : public std::enable_shared_from_this<BackendClient> {
 
   // `baseURL` is the project's http(s) URL, with or without a path prefix and trailing slash.
   // Throws std::invalid_argument for another scheme, a missing host, a query or a fragment.
-  static std::shared_ptr<BackendClient> create(const std::string& baseURL, std::string publishableKey,
+  static std::shared_ptr<BackendClient> create(const std::string& baseURL,
+                                               std::string publishableKey,
                                                std::shared_ptr<http::HttpClient> http);
 
   // The base URL without a trailing slash.
@@ -67,7 +68,8 @@ class BackendClient : public std::enable_shared_from_this<BackendClient> {
   Task<http::HttpResponse> performChecked(BackendRequest request);
 
  private:
-  BackendClient(std::string baseURL, std::string publishableKey, std::shared_ptr<http::HttpClient> http);
+  BackendClient(std::string baseURL, std::string publishableKey,
+                std::shared_ptr<http::HttpClient> http);
   AccessTokenSource accessTokenSource() const;
 
   const std::string baseURL_;

@@ -31,8 +31,8 @@ std::string trimmed(std::string_view text) {
 
 }  // namespace
 
-BackendError::BackendError(int status, std::string message, std::string code, std::optional<std::string> details,
-                           std::optional<std::string> hint)
+BackendError::BackendError(int status, std::string message, std::string code,
+                           std::optional<std::string> details, std::optional<std::string> hint)
     : std::runtime_error(describe(status, message, code)),
       status_(status),
       message_(std::move(message)),
@@ -53,8 +53,8 @@ BackendError BackendError::fromResponse(const http::HttpResponse& response) {
       // The auth service's older answers carry a number in "code" and the name in "error_code".
       auto code = textOf(object, "error_code");
       if (!code) code = textOf(object, "code");
-      parsed.emplace(response.status, message.value_or(""), code.value_or(""), textOf(object, "details"),
-                     textOf(object, "hint"));
+      parsed.emplace(response.status, message.value_or(""), code.value_or(""),
+                     textOf(object, "details"), textOf(object, "hint"));
     });
   } catch (const json::DecodingError&) {
     // Not JSON: a bare message, or a page that says nothing we can pass on.

@@ -14,8 +14,8 @@ namespace platform::backend {
 // when the answer said nothing usable (an HTML page, an empty body); it never holds a header.
 class BackendError : public std::runtime_error {
  public:
-  BackendError(int status, std::string message, std::string code = {}, std::optional<std::string> details = {},
-               std::optional<std::string> hint = {});
+  BackendError(int status, std::string message, std::string code = {},
+               std::optional<std::string> details = {}, std::optional<std::string> hint = {});
 
   // Reads the error out of a failed response.
   static BackendError fromResponse(const http::HttpResponse& response);

@@ -29,7 +29,8 @@ struct BackendRequest {
   std::vector<std::string> path;  // segments after the service, e.g. {"words"}
   std::vector<QueryItem> query;   // in order
   std::vector<http::HttpHeader> headers;
-  std::optional<std::string> body;  // sent as application/json unless a Content-Type header says otherwise
+  std::optional<std::string>
+      body;  // sent as application/json unless a Content-Type header says otherwise
   BackendAuthorization authorization = BackendAuthorization::session;
   // A token to carry instead of what `authorization` gives (e.g. a token just read from a
   // sign-in callback).

@@ -45,7 +45,8 @@ class EdgeFunctions {
   }
 
   // As invoke, giving the 2xx response itself.
-  Task<http::HttpResponse> invokeForResponse(std::string name, FunctionInvokeOptions options = {}) const;
+  Task<http::HttpResponse> invokeForResponse(std::string name,
+                                             FunctionInvokeOptions options = {}) const;
 
  private:
   template <class T>

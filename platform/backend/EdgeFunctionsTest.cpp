@@ -33,14 +33,15 @@ class EdgeFunctionsTest : public ::testing::Test {
  protected:
   LoopbackBackend server;
   LoopbackFunctions functions{server};
-  std::shared_ptr<BackendClient> client =
-      BackendClient::create(server.url(), std::string(LoopbackBackend::publishableKey), http::HttpClient::create());
+  std::shared_ptr<BackendClient> client = BackendClient::create(
+      server.url(), std::string(LoopbackBackend::publishableKey), http::HttpClient::create());
   const std::string key{LoopbackBackend::publishableKey};
 };
 
 TEST_F(EdgeFunctionsTest, SendsAPostWithTheCallersBodyAndDecodesTheAnswer) {
   functions.answer("explain-word", {200, R"({"word":"serendipity","extra":[1,2]})"});
-  const auto answer = runToCompletion(client->functions().invoke<Echo>("explain-word", withBody(R"({"word":" Serendipity "})")));
+  const auto answer = runToCompletion(
+      client->functions().invoke<Echo>("explain-word", withBody(R"({"word":" Serendipity "})")));
   EXPECT_EQ(answer.word, "serendipity");
   const auto sent = server.requests().at(0);
   EXPECT_EQ(sent.method, "POST");
@@ -53,8 +54,11 @@ TEST_F(EdgeFunctionsTest, SendsAPostWithTheCallersBodyAndDecodesTheAnswer) {
   EXPECT_EQ(sent.header("x-region"), std::nullopt);
 
   // A method, query items and headers of the caller's, and an answer that is not typed JSON.
-  functions.answerWith("status", [](const auto&) { return LoopbackFunctionAnswer{200, R"({"word":"ok"})"}; });
-  const FunctionInvokeOptions options{"GET", {{"since", "2024-05-01T00:00:00+08:00"}}, {{"X-Trace", "1"}}, std::nullopt};
+  functions.answerWith("status", [](const auto&) {
+    return LoopbackFunctionAnswer{200, R"({"word":"ok"})"};
+  });
+  const FunctionInvokeOptions options{
+      "GET", {{"since", "2024-05-01T00:00:00+08:00"}}, {{"X-Trace", "1"}}, std::nullopt};
   EXPECT_EQ(runToCompletion(client->functions().invoke<Echo>("status", options)).word, "ok");
   const auto get = server.requests().at(1);
   EXPECT_EQ(get.method, "GET");
@@ -64,7 +68,9 @@ TEST_F(EdgeFunctionsTest, SendsAPostWithTheCallersBodyAndDecodesTheAnswer) {
 }
 
 TEST_F(EdgeFunctionsTest, RelayErrorsHttpErrorsTransportFailuresAndBadAnswersAreToldApart) {
-  const auto invoke = [&] { runToCompletion(client->functions().invoke<Echo>("explain-word", withBody("{}"))); };
+  const auto invoke = [&] {
+    runToCompletion(client->functions().invoke<Echo>("explain-word", withBody("{}")));
+  };
   const auto functionsError = [&]() -> std::optional<FunctionsError> {
     try {
       invoke();
@@ -84,13 +90,22 @@ TEST_F(EdgeFunctionsTest, RelayErrorsHttpErrorsTransportFailuresAndBadAnswersAre
     std::string description;
   };
   const std::vector<Case> cases = {
-      {"relay error on a 200", {200, R"({"word":"x"})", true}, FunctionsError::Kind::relayError,
+      {"relay error on a 200",
+       {200, R"({"word":"x"})", true},
+       FunctionsError::Kind::relayError,
        "relay error invoking the edge function (HTTP 200)"},
-      {"relay error on a 502", {502, "bad gateway", true}, FunctionsError::Kind::relayError,
+      {"relay error on a 502",
+       {502, "bad gateway", true},
+       FunctionsError::Kind::relayError,
        "relay error invoking the edge function (HTTP 502)"},
-      {"function error", {500, R"({"error":"provider quota, key sk-123"})"}, FunctionsError::Kind::httpError,
+      {"function error",
+       {500, R"({"error":"provider quota, key sk-123"})"},
+       FunctionsError::Kind::httpError,
        "the edge function answered HTTP 500"},
-      {"worker limit", {546, ""}, FunctionsError::Kind::httpError, "the edge function answered HTTP 546"},
+      {"worker limit",
+       {546, ""},
+       FunctionsError::Kind::httpError,
+       "the edge function answered HTTP 546"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +124,8 @@ TEST_F(EdgeFunctionsTest, RelayErrorsHttpErrorsTransportFailuresAndBadAnswersAre
     functions.answer("explain-word", {200, body});
     EXPECT_THROW(invoke(), json::DecodingError) << body;
   }
-  EXPECT_THROW(runToCompletion(client->functions().invoke<Echo>("no-such-function")), FunctionsError);
+  EXPECT_THROW(runToCompletion(client->functions().invoke<Echo>("no-such-function")),
+               FunctionsError);
 }
 
 }  // namespace

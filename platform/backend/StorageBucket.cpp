@@ -22,7 +22,8 @@ std::vector<std::string> objectSegments(std::string_view path) {
     const auto slash = path.find('/');
     const auto segment = path.substr(0, slash);
     if (segment.empty() || segment == "." || segment == "..") {
-      throw std::invalid_argument("an object name needs segments that are neither empty nor . or ..");
+      throw std::invalid_argument(
+          "an object name needs segments that are neither empty nor . or ..");
     }
     segments.emplace_back(segment);
     if (slash == std::string_view::npos) return segments;
@@ -33,7 +34,9 @@ std::vector<std::string> objectSegments(std::string_view path) {
 struct UploadAnswer {
   std::string key;
   std::optional<std::string> id;
-  static UploadAnswer fromJSON(const json::Object& o) { return {o.required<std::string>("Key"), o.optional<std::string>("Id")}; }
+  static UploadAnswer fromJSON(const json::Object& o) {
+    return {o.required<std::string>("Key"), o.optional<std::string>("Id")};
+  }
 };
 
 struct SignRequest {
@@ -50,7 +53,8 @@ struct SignAnswerEntry {
   std::optional<std::string> signedURL;
   std::optional<std::string> error;
   static SignAnswerEntry fromJSON(const json::Object& o) {
-    return {o.optional<std::string>("path"), o.optional<std::string>("signedURL"), o.optional<std::string>("error")};
+    return {o.optional<std::string>("path"), o.optional<std::string>("signedURL"),
+            o.optional<std::string>("error")};
   }
 };
 
@@ -63,11 +67,13 @@ std::string absoluteSignedURL(const std::string& storageBase, std::string_view r
   std::string url = storageBase;
   if (!path.starts_with('/')) url += '/';
   url += http::percentEncoded(path, "/!$&'()*+,;=:@");
-  if (question != std::string_view::npos) url += "?" + http::percentEncoded(relative.substr(question + 1), "/?!$&'()*+,;=:@%");
+  if (question != std::string_view::npos)
+    url += "?" + http::percentEncoded(relative.substr(question + 1), "/?!$&'()*+,;=:@%");
   return url;
 }
 
-std::vector<SignedURL> pairWithPaths(const std::vector<std::string>& paths, const std::vector<SignAnswerEntry>& entries,
+std::vector<SignedURL> pairWithPaths(const std::vector<std::string>& paths,
+                                     const std::vector<SignAnswerEntry>& entries,
                                      const std::string& storageBase) {
   // Per path, its entries in answer order: a path asked for twice takes them one after another.
   std::unordered_map<std::string_view, std::deque<const SignAnswerEntry*>> byPath;
@@ -95,8 +101,8 @@ std::vector<SignedURL> pairWithPaths(const std::vector<std::string>& paths, cons
   return results;
 }
 
-Task<UploadedObject> uploadTo(std::shared_ptr<BackendClient> client, std::string bucket, std::string path,
-                              std::string bytes, UploadOptions options) {
+Task<UploadedObject> uploadTo(std::shared_ptr<BackendClient> client, std::string bucket,
+                              std::string path, std::string bytes, UploadOptions options) {
   BackendRequest request;
   request.method = "POST";
   request.service = service;
@@ -128,11 +134,13 @@ Task<std::vector<SignedURL>> sign(std::shared_ptr<BackendClient> client, Backend
 StorageBucket::StorageBucket(std::shared_ptr<BackendClient> client, std::string bucket)
     : client_(std::move(client)), bucket_(std::move(bucket)) {}
 
-Task<UploadedObject> StorageBucket::upload(std::string path, std::string bytes, UploadOptions options) const {
+Task<UploadedObject> StorageBucket::upload(std::string path, std::string bytes,
+                                           UploadOptions options) const {
   return uploadTo(client_, bucket_, std::move(path), std::move(bytes), std::move(options));
 }
 
-Task<std::vector<SignedURL>> StorageBucket::createSignedURLs(std::vector<std::string> paths, std::int64_t expiresIn) const {
+Task<std::vector<SignedURL>> StorageBucket::createSignedURLs(std::vector<std::string> paths,
+                                                             std::int64_t expiresIn) const {
   BackendRequest request;
   request.method = "POST";
   request.service = service;

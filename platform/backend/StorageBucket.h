@@ -50,7 +50,8 @@ class StorageBucket {
   // Sends `bytes` unchanged as the object `path`. Throws std::invalid_argument, before anything
   // is sent, for a name with an empty, "." or ".." segment; else the HTTP client's errors,
   // BackendError for an error answer and json::DecodingError for an answer without "Key".
-  Task<UploadedObject> upload(std::string path, std::string bytes, UploadOptions options = {}) const;
+  Task<UploadedObject> upload(std::string path, std::string bytes,
+                              UploadOptions options = {}) const;
 
   // Signs every path in one request, each valid for `expiresIn` seconds, and gives one entry per
   // path in the order given (an empty list sends nothing). Entries are matched to paths by the
@@ -58,7 +59,8 @@ class StorageBucket {
   // and entries for paths not asked for are dropped. Throws the HTTP client's errors,
   // BackendError when the service refuses the whole request, and json::DecodingError for an
   // answer that is not a list of entries.
-  Task<std::vector<SignedURL>> createSignedURLs(std::vector<std::string> paths, std::int64_t expiresIn) const;
+  Task<std::vector<SignedURL>> createSignedURLs(std::vector<std::string> paths,
+                                                std::int64_t expiresIn) const;
 
  private:
   std::shared_ptr<BackendClient> client_;

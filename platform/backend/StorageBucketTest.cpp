@@ -57,12 +57,15 @@ TEST_F(StorageBucketTest, AnUploadSendsTheBytesUnchangedUnderItsNameWithItsOptio
   EXPECT_EQ(sent.header("Apikey"), std::string(LoopbackBackend::publishableKey));
   EXPECT_EQ(sent.header("Authorization"), "Bearer " + std::string(LoopbackBackend::publishableKey));
   EXPECT_EQ(sent.body, bytes);
-  EXPECT_EQ(storage.object("feedback", "u1/r1/0.jpg"), (LoopbackObject{bytes, "image/jpeg", "max-age=3600"}));
+  EXPECT_EQ(storage.object("feedback", "u1/r1/0.jpg"),
+            (LoopbackObject{bytes, "image/jpeg", "max-age=3600"}));
 
   // Each segment is encoded on its own and the slashes stay.
   runToCompletion(feedback.upload("a b/中?#%/x.jpg", "x", jpeg));
-  EXPECT_EQ(server.requests().at(1).rawPath, "/storage/v1/object/feedback/a%20b/%E4%B8%AD%3F%23%25/x.jpg");
-  EXPECT_EQ(storage.objectNames("feedback"), (std::vector<std::string>{"u1/r1/0.jpg", "a b/中?#%/x.jpg"}));
+  EXPECT_EQ(server.requests().at(1).rawPath,
+            "/storage/v1/object/feedback/a%20b/%E4%B8%AD%3F%23%25/x.jpg");
+  EXPECT_EQ(storage.objectNames("feedback"),
+            (std::vector<std::string>{"u1/r1/0.jpg", "a b/中?#%/x.jpg"}));
 }
 
 TEST_F(StorageBucketTest, ADuplicateWithoutOverwriteFailsAndKeepsTheStoredObject) {
@@ -78,11 +81,13 @@ TEST_F(StorageBucketTest, ADuplicateWithoutOverwriteFailsAndKeepsTheStoredObject
 
   runToCompletion(feedback.upload("u/r/0.jpg", "third", {"60", "image/png", true}));
   EXPECT_EQ(server.requests().back().header("x-upsert"), "true");
-  EXPECT_EQ(storage.object("feedback", "u/r/0.jpg"), (LoopbackObject{"third", "image/png", "max-age=60"}));
+  EXPECT_EQ(storage.object("feedback", "u/r/0.jpg"),
+            (LoopbackObject{"third", "image/png", "max-age=60"}));
 }
 
 TEST_F(StorageBucketTest, ANameThatCouldReachAnotherObjectIsRefusedBeforeSending) {
-  for (const std::string name : {"", "/a.jpg", "a//b.jpg", "a/", "../audio/x.mp3", "a/./b", "a/.."}) {
+  for (const std::string name :
+       {"", "/a.jpg", "a//b.jpg", "a/", "../audio/x.mp3", "a/./b", "a/.."}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(runToCompletion(feedback.upload(name, "x", jpeg)), std::invalid_argument);
   }
@@ -98,7 +103,8 @@ TEST_F(StorageBucketTest, SignedURLsComeBackPerPathInOrderAndFetchTheirObjects) 
   EXPECT_EQ(sent.method, "POST");
   EXPECT_EQ(sent.path, "/storage/v1/object/sign/audio");
   EXPECT_EQ(sent.header("Content-Type"), "application/json");
-  EXPECT_EQ(sent.body, R"({"expiresIn":604800,"paths":["w1/us.mp3","missing.mp3","w 2/英.mp3","w1/us.mp3"]})");
+  EXPECT_EQ(sent.body,
+            R"({"expiresIn":604800,"paths":["w1/us.mp3","missing.mp3","w 2/英.mp3","w1/us.mp3"]})");
 
   ASSERT_EQ(results.size(), 4u);
   const std::vector<std::string> paths = {"w1/us.mp3", "missing.mp3", "w 2/英.mp3", "w1/us.mp3"};
@@ -122,7 +128,8 @@ TEST_F(StorageBucketTest, SignedURLsComeBackPerPathInOrderAndFetchTheirObjects) 
 
 TEST_F(StorageBucketTest, AnAnswerThatDoesNotMatchTheRequestNeverPairsAURLWithAnotherPath) {
   const auto entry = [](std::string path) {
-    return R"({"error":null,"path":")" + path + R"(","signedURL":"/object/sign/audio/)" + path + R"(?token=t-)" + path + "\"}";
+    return R"({"error":null,"path":")" + path + R"(","signedURL":"/object/sign/audio/)" + path +
+           R"(?token=t-)" + path + "\"}";
   };
   const std::string noEntry = "the answer holds no entry for this path";
   struct Case {
@@ -131,13 +138,22 @@ TEST_F(StorageBucketTest, AnAnswerThatDoesNotMatchTheRequestNeverPairsAURLWithAn
   };
   const std::string base = server.url() + "/storage/v1/object/sign/audio/";
   const std::vector<Case> cases = {
-      {"shorter", "[" + entry("b") + "]", {std::nullopt, base + "b?token=t-b"}, {noEntry, std::nullopt}},
-      {"longer, with a path not asked for", "[" + entry("x") + "," + entry("a") + "," + entry("b") + "," + entry("a") + "]",
-       {base + "a?token=t-a", base + "b?token=t-b"}, {std::nullopt, std::nullopt}},
-      {"entries without a path", R"([{"signedURL":"/object/sign/audio/b?token=t"},{"path":null,"signedURL":"/x"}])",
-       {std::nullopt, std::nullopt}, {noEntry, noEntry}},
-      {"neither URL nor error", R"([{"path":"a"},{"path":"b","signedURL":"object/sign/audio/b?token=t"}])",
-       {std::nullopt, base + "b?token=t"}, {"the answer holds no signed URL for this path", std::nullopt}},
+      {"shorter",
+       "[" + entry("b") + "]",
+       {std::nullopt, base + "b?token=t-b"},
+       {noEntry, std::nullopt}},
+      {"longer, with a path not asked for",
+       "[" + entry("x") + "," + entry("a") + "," + entry("b") + "," + entry("a") + "]",
+       {base + "a?token=t-a", base + "b?token=t-b"},
+       {std::nullopt, std::nullopt}},
+      {"entries without a path",
+       R"([{"signedURL":"/object/sign/audio/b?token=t"},{"path":null,"signedURL":"/x"}])",
+       {std::nullopt, std::nullopt},
+       {noEntry, noEntry}},
+      {"neither URL nor error",
+       R"([{"path":"a"},{"path":"b","signedURL":"object/sign/audio/b?token=t"}])",
+       {std::nullopt, base + "b?token=t"},
+       {"the answer holds no signed URL for this path", std::nullopt}},
       {"empty", "[]", {std::nullopt, std::nullopt}, {noEntry, noEntry}},
   };
   for (const auto& c : cases) {
@@ -166,14 +182,19 @@ TEST_F(StorageBucketTest, AFailedSigningThrowsWithoutShowingAToken) {
     ADD_FAILURE() << "no failure for " << answer;
     return {};
   };
-  for (const auto answer : {R"({"path":"a","signedURL":"/object/sign/audio/a?token=SECRET"})",
-                            R"([{"path":"a","signedURL":"/object/sign/audio/a?token=SECRET","error":7}])",
-                            R"([{"path":"a","signedURL":"/object/sign/audio/a?token=SECRET"},)", "<html>SECRET</html>"}) {
+  for (const auto answer :
+       {R"({"path":"a","signedURL":"/object/sign/audio/a?token=SECRET"})",
+        R"([{"path":"a","signedURL":"/object/sign/audio/a?token=SECRET","error":7}])",
+        R"([{"path":"a","signedURL":"/object/sign/audio/a?token=SECRET"},)",
+        "<html>SECRET</html>"}) {
     const auto description = failure(answer);
     EXPECT_EQ(description.find("SECRET"), std::string::npos) << description;
   }
-  EXPECT_EQ(failure(R"({"statusCode":"400","error":"Bad Request","message":"body/expiresIn must be >= 1"})", 400),
-            "body/expiresIn must be >= 1 (HTTP 400)");
+  EXPECT_EQ(
+      failure(
+          R"({"statusCode":"400","error":"Bad Request","message":"body/expiresIn must be >= 1"})",
+          400),
+      "body/expiresIn must be >= 1 (HTTP 400)");
   EXPECT_THROW(runToCompletion(audio.createSignedURLs({"a"}, 0)), BackendError);
 }
 

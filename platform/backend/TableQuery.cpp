@@ -76,7 +76,9 @@ TableQuery& TableQuery::order(std::string_view column, OrderOptions options) {
   return *this;
 }
 
-TableQuery& TableQuery::limit(std::int64_t count) { return setItem("limit", std::to_string(count)); }
+TableQuery& TableQuery::limit(std::int64_t count) {
+  return setItem("limit", std::to_string(count));
+}
 
 TableQuery& TableQuery::range(std::int64_t from, std::int64_t to) {
   setItem("offset", std::to_string(from));
@@ -115,7 +117,8 @@ BackendRequest TableQuery::request() const {
   if (returning_ == Returning::representation) addPreference("return=representation");
   if (returning_ == Returning::minimal) addPreference("return=minimal");
   if (!prefer.empty()) request.headers.emplace_back("Prefer", prefer);
-  request.headers.emplace_back("Accept", single_ ? "application/vnd.pgrst.object+json" : "application/json");
+  request.headers.emplace_back("Accept",
+                               single_ ? "application/vnd.pgrst.object+json" : "application/json");
   return request;
 }
 

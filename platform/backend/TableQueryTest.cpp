@@ -22,7 +22,9 @@ constexpr const char* userId = "0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71";
 struct Milestone {
   std::string name;
   std::int64_t target = 0;
-  static Milestone fromJSON(const json::Object& o) { return {o.required<std::string>("name"), o.required<std::int64_t>("target")}; }
+  static Milestone fromJSON(const json::Object& o) {
+    return {o.required<std::string>("name"), o.required<std::int64_t>("target")};
+  }
   void toJSON(json::Writer& w) const {
     w.field("user_id", std::string(userId));
     w.field("kind", std::string("custom"));
@@ -36,8 +38,8 @@ class TableQueryTest : public ::testing::Test {
  protected:
   LoopbackBackend server;
   LoopbackRest rest{server};
-  std::shared_ptr<BackendClient> client =
-      BackendClient::create(server.url(), std::string(LoopbackBackend::publishableKey), http::HttpClient::create());
+  std::shared_ptr<BackendClient> client = BackendClient::create(
+      server.url(), std::string(LoopbackBackend::publishableKey), http::HttpClient::create());
 
   template <class T>
   T run(const TableQuery& query) {
@@ -62,22 +64,55 @@ TEST_F(TableQueryTest, EachOperationSendsExactlyItsRequest) {
   };
   const std::string key(LoopbackBackend::publishableKey);
   const std::vector<Case> cases = {
-      {"filtered read", client->from("milestones").select("*, name").eq("user_id", userId).lt("target", "100").order("target", {.ascending = false}).order("name").limit(5),
-       "GET", "select=%2A%2Cname&user_id=eq.0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71&target=lt.100&order=target.desc.nullslast%2Cname.asc.nullslast&limit=5", "", "application/json", ""},
-      {"range", client->from("milestones").select().order("created_at", {.ascending = true, .nullsFirst = true}).range(1000, 1999),
-       "GET", "select=%2A&order=created_at.asc.nullsfirst&offset=1000&limit=1000", "", "application/json", ""},
-      {"insert one, single row back", std::move(client->from("milestones").insert(milestone, Returning::representation).select("*").single()),
-       "POST", "select=%2A", "return=representation", "application/vnd.pgrst.object+json", R"({"user_id":")" + std::string(userId) + R"(","kind":"custom","metric":"words","target":10,"name":"Ten"})"},
+      {"filtered read",
+       client->from("milestones")
+           .select("*, name")
+           .eq("user_id", userId)
+           .lt("target", "100")
+           .order("target", {.ascending = false})
+           .order("name")
+           .limit(5),
+       "GET",
+       "select=%2A%2Cname&user_id=eq.0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71&target=lt.100&order="
+       "target.desc.nullslast%2Cname.asc.nullslast&limit=5",
+       "", "application/json", ""},
+      {"range",
+       client->from("milestones")
+           .select()
+           .order("created_at", {.ascending = true, .nullsFirst = true})
+           .range(1000, 1999),
+       "GET", "select=%2A&order=created_at.asc.nullsfirst&offset=1000&limit=1000", "",
+       "application/json", ""},
+      {"insert one, single row back",
+       std::move(client->from("milestones")
+                     .insert(milestone, Returning::representation)
+                     .select("*")
+                     .single()),
+       "POST", "select=%2A", "return=representation", "application/vnd.pgrst.object+json",
+       R"({"user_id":")" + std::string(userId) +
+           R"(","kind":"custom","metric":"words","target":10,"name":"Ten"})"},
       {"insert without preference", client->from("milestones").insert(std::vector{milestone}),
-       "POST", "", "", "application/json", R"([{"user_id":")" + std::string(userId) + R"(","kind":"custom","metric":"words","target":10,"name":"Ten"}])"},
-      {"upsert merging", client->from("milestones").upsert(milestone, "id"),
-       "POST", "on_conflict=id", "resolution=merge-duplicates,return=representation", "application/json", R"({"user_id":")" + std::string(userId) + R"(","kind":"custom","metric":"words","target":10,"name":"Ten"})"},
-      {"upsert ignoring", client->from("milestones").upsert(std::vector<Milestone>{}, "user_id, text", true).select("*"),
-       "POST", "on_conflict=user_id%2Ctext&select=%2A", "resolution=ignore-duplicates,return=representation", "application/json", "[]"},
+       "POST", "", "", "application/json",
+       R"([{"user_id":")" + std::string(userId) +
+           R"(","kind":"custom","metric":"words","target":10,"name":"Ten"}])"},
+      {"upsert merging", client->from("milestones").upsert(milestone, "id"), "POST",
+       "on_conflict=id", "resolution=merge-duplicates,return=representation", "application/json",
+       R"({"user_id":")" + std::string(userId) +
+           R"(","kind":"custom","metric":"words","target":10,"name":"Ten"})"},
+      {"upsert ignoring",
+       client->from("milestones")
+           .upsert(std::vector<Milestone>{}, "user_id, text", true)
+           .select("*"),
+       "POST", "on_conflict=user_id%2Ctext&select=%2A",
+       "resolution=ignore-duplicates,return=representation", "application/json", "[]"},
       {"update", client->from("milestones").update(milestone).eq("id", userId).is("name", "null"),
-       "PATCH", "id=eq.0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71&name=is.null", "return=representation", "application/json", R"({"user_id":")" + std::string(userId) + R"(","kind":"custom","metric":"words","target":10,"name":"Ten"})"},
-      {"delete", client->from("milestones").delete_().eq("id", userId),
-       "DELETE", "id=eq.0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71", "return=representation", "application/json", ""},
+       "PATCH", "id=eq.0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71&name=is.null", "return=representation",
+       "application/json",
+       R"({"user_id":")" + std::string(userId) +
+           R"(","kind":"custom","metric":"words","target":10,"name":"Ten"})"},
+      {"delete", client->from("milestones").delete_().eq("id", userId), "DELETE",
+       "id=eq.0b4c3a52-7e9d-4b8e-9d6a-2f1e0c9b8a71", "return=representation", "application/json",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,12 +134,13 @@ TEST_F(TableQueryTest, EachOperationSendsExactlyItsRequest) {
 }
 
 TEST_F(TableQueryTest, AFilterValueReachesTheServerExactlyAndCannotChangeTheQuery) {
-  for (const std::string text : {"a&b=c", "x,y(z)", "1+1 = 2", "100%", "\"quoted\" 'single'", "line\nbreak", "中文词",
-                                 "or=(id.eq.1)", "a.b:c*"}) {
+  for (const std::string text : {"a&b=c", "x,y(z)", "1+1 = 2", "100%", "\"quoted\" 'single'",
+                                 "line\nbreak", "中文词", "or=(id.eq.1)", "a.b:c*"}) {
     SCOPED_TRACE(text);
     rest.seed("milestones", json::encode(Milestone{text, 1}, json::DateForm::iso8601));
     server.clearRequests();
-    const auto rows = run<std::vector<Milestone>>(client->from("milestones").select().eq("name", text));
+    const auto rows =
+        run<std::vector<Milestone>>(client->from("milestones").select().eq("name", text));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, text);
     const auto sent = server.requests().at(0);
@@ -152,14 +188,16 @@ TEST_F(TableQueryTest, AnErrorAnswerIsKeptAndABadAnswerIsADecodingError) {
   EXPECT_EQ(single.status(), 406);
   EXPECT_EQ(single.code(), "PGRST116");
   EXPECT_EQ(single.details(), "The result contains 0 rows");
-  EXPECT_EQ(single.description(), "Cannot coerce the result to a single JSON object (PGRST116, HTTP 406)");
+  EXPECT_EQ(single.description(),
+            "Cannot coerce the result to a single JSON object (PGRST116, HTTP 406)");
 
   server.failNext(LoopbackFault::errorStatus(502, "<html><body>Bad gateway</body></html>"));
   EXPECT_EQ(backendError(client->from("milestones").select()).description(), "HTTP 502");
 
   const auto decodingFails = [&](LoopbackFault fault) {
     server.failNext(fault);
-    EXPECT_THROW(run<std::vector<Milestone>>(client->from("milestones").select()), json::DecodingError);
+    EXPECT_THROW(run<std::vector<Milestone>>(client->from("milestones").select()),
+                 json::DecodingError);
   };
   decodingFails(LoopbackFault::errorStatus(200, "<html>captive portal</html>"));
   decodingFails(LoopbackFault::errorStatus(200, R"([{"name":"a","target":"ten"}])"));
@@ -181,7 +219,8 @@ TEST(BackendClientTest, JoinsTheBaseURLAndEncodesEveryPathSegmentAndQueryItem) {
   EXPECT_EQ(client->urlOf(request),
             "http://127.0.0.1:9/prefix/storage/v1/object/feedback/a%20b%2F..%2Fc%3Fd%23e"
             "?redirect_to=vorn%3A%2F%2Fx%3Fy%3D1%26z%3D%2B&na%20me=%E4%B8%AD");
-  for (const std::string bad : {"ftp://host", "https://", "https:///path", "https://host/?q=1", "host.example.co"}) {
+  for (const std::string bad :
+       {"ftp://host", "https://", "https:///path", "https://host/?q=1", "host.example.co"}) {
     EXPECT_THROW(BackendClient::create(bad, "key", http), std::invalid_argument) << bad;
   }
 }
@@ -193,12 +232,16 @@ TEST(BackendErrorTest, ReadsEveryShapeOfErrorAnswer) {
     std::string message, code, description;
   };
   const std::vector<Case> cases = {
-      {409, R"({"code":"23505","details":"Key (user_id, text)=(u, a) already exists.","hint":null,"message":"duplicate key"})",
+      {409,
+       R"({"code":"23505","details":"Key (user_id, text)=(u, a) already exists.","hint":null,"message":"duplicate key"})",
        "duplicate key", "23505", "duplicate key (23505, HTTP 409)"},
-      {401, R"({"message":"Invalid API key","hint":"Double check your key."})", "Invalid API key", "", "Invalid API key (HTTP 401)"},
+      {401, R"({"message":"Invalid API key","hint":"Double check your key."})", "Invalid API key",
+       "", "Invalid API key (HTTP 401)"},
       {403, R"({"code":403,"error_code":"otp_expired","msg":"Token has expired or is invalid"})",
-       "Token has expired or is invalid", "otp_expired", "Token has expired or is invalid (otp_expired, HTTP 403)"},
-      {503, "upstream connect error", "upstream connect error", "", "upstream connect error (HTTP 503)"},
+       "Token has expired or is invalid", "otp_expired",
+       "Token has expired or is invalid (otp_expired, HTTP 403)"},
+      {503, "upstream connect error", "upstream connect error", "",
+       "upstream connect error (HTTP 503)"},
       {500, "<!DOCTYPE html><html>...</html>", "", "", "HTTP 500"},
       {500, "", "", "", "HTTP 500"},
   };

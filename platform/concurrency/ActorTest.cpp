@@ -33,11 +33,15 @@ class Counter {
   }
 
   Task<int> fail() {
-    return actor_.run([]() -> Task<int> { throw std::runtime_error("refused"); co_return 0; });
+    return actor_.run([]() -> Task<int> {
+      throw std::runtime_error("refused");
+      co_return 0;
+    });
   }
 
   Task<bool> bodyRunsOnTheActor() {
-    return actor_.run([this]() -> Task<bool> { co_return actor_.isCurrent() && !MainActor::isCurrent(); });
+    return actor_.run(
+        [this]() -> Task<bool> { co_return actor_.isCurrent() && !MainActor::isCurrent(); });
   }
 
   int value() const { return value_; }
@@ -107,7 +111,8 @@ class Sleepy {
   Actor actor_;
 };
 
-Task<void> callSleepy(Sleepy& sleepy, bool waitBeforeCall, std::atomic<bool>& reached, std::atomic<bool>& cancelled) {
+Task<void> callSleepy(Sleepy& sleepy, bool waitBeforeCall, std::atomic<bool>& reached,
+                      std::atomic<bool>& cancelled) {
   if (waitBeforeCall) {
     co_await yield();  // the cancellation lands here, before the call
   }

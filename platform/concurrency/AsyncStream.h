@@ -34,11 +34,11 @@ template <typename T>
 class AsyncStream {
   struct State {
     std::mutex mutex;
-    std::deque<T> buffer;          // guarded by mutex
-    bool finished = false;         // guarded by mutex: no more values will come
-    bool terminated = false;       // guarded by mutex: the consumer has gone
-    std::function<void()> onTermination;                 // guarded by mutex; run once
-    std::shared_ptr<boost::asio::steady_timer> waiter;   // guarded by mutex: the consumer's wait
+    std::deque<T> buffer;                 // guarded by mutex
+    bool finished = false;                // guarded by mutex: no more values will come
+    bool terminated = false;              // guarded by mutex: the consumer has gone
+    std::function<void()> onTermination;  // guarded by mutex; run once
+    std::shared_ptr<boost::asio::steady_timer> waiter;  // guarded by mutex: the consumer's wait
 
     // Takes the handler to run (outside the lock) and the wait to wake, marking the end.
     std::function<void()> end(bool byConsumer, std::shared_ptr<boost::asio::steady_timer>& wake) {
@@ -113,7 +113,8 @@ class AsyncStream {
       ~Owner() { end(state, false); }
       std::shared_ptr<State> state;
     };
-    explicit Continuation(std::shared_ptr<State> state) : owner_(std::make_shared<Owner>(std::move(state))) {}
+    explicit Continuation(std::shared_ptr<State> state)
+        : owner_(std::make_shared<Owner>(std::move(state))) {}
     std::shared_ptr<Owner> owner_;
   };
 
@@ -155,7 +156,8 @@ class AsyncStream {
           co_return std::optional<T>(std::move(value));
         }
         if (state->finished) co_return std::nullopt;
-        timer = std::make_shared<boost::asio::steady_timer>(executor, boost::asio::steady_timer::time_point::max());
+        timer = std::make_shared<boost::asio::steady_timer>(
+            executor, boost::asio::steady_timer::time_point::max());
         state->waiter = timer;
       }
       try {

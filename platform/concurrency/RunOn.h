@@ -58,9 +58,10 @@ struct HopCompletion {
 
   template <typename... Result>
   void operator()(std::exception_ptr failure, Result... result) {
-    boost::asio::dispatch(resume, [handler = std::move(handler), failure, ... result = std::move(result)]() mutable {
-      std::move(handler)(failure, std::move(result)...);
-    });
+    boost::asio::dispatch(
+        resume, [handler = std::move(handler), failure, ... result = std::move(result)]() mutable {
+          std::move(handler)(failure, std::move(result)...);
+        });
   }
 };
 
@@ -82,14 +83,16 @@ struct HopInitiation {
     if (slot.is_connected()) {
       slot.template emplace<ForwardCancellation>(signal, target);
     }
-    Executor resume =
-        boost::asio::prefer(boost::asio::get_associated_executor(handler), boost::asio::execution::outstanding_work.tracked);
+    Executor resume = boost::asio::prefer(boost::asio::get_associated_executor(handler),
+                                          boost::asio::execution::outstanding_work.tracked);
     HopCompletion<Handler> completion{std::move(handler), std::move(resume), signal};
-    boost::asio::co_spawn(target, hopBody(std::move(body), callerCancelled),
-                          boost::asio::bind_cancellation_slot(signal->slot(), std::move(completion)));
+    boost::asio::co_spawn(
+        target, hopBody(std::move(body), callerCancelled),
+        boost::asio::bind_cancellation_slot(signal->slot(), std::move(completion)));
     if (callerCancelled) {
       // The body yields once before it starts, so it already sees this.
-      boost::asio::post(target, [signal] { signal->emit(boost::asio::cancellation_type::terminal); });
+      boost::asio::post(target,
+                        [signal] { signal->emit(boost::asio::cancellation_type::terminal); });
     }
   }
 };
@@ -109,8 +112,8 @@ Task<typename std::invoke_result_t<F&>::value_type> runOn(Executor target, F bod
   const bool callerCancelled = co_await isCancelled();
   detail::HopInitiation<F> initiation{std::move(target), std::move(body), callerCancelled};
   co_return co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
-                                                 typename detail::HopSignature<R>::type>(std::move(initiation),
-                                                                                         boost::asio::use_awaitable);
+                                                 typename detail::HopSignature<R>::type>(
+      std::move(initiation), boost::asio::use_awaitable);
 }
 
 }  // namespace platform

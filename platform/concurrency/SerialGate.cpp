@@ -33,8 +33,8 @@ void SerialGate::State::release() {
 Task<SerialGate::Turn> SerialGate::enter() {
   // Named, not built inside the co_await: g++ 12 destroys such temporaries twice.
   Initiation initiation{state_};
-  co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(std::move(initiation),
-                                                                                     boost::asio::use_awaitable);
+  co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
+      std::move(initiation), boost::asio::use_awaitable);
   co_return Turn(state_);
 }
 

@@ -35,8 +35,9 @@ std::shared_ptr<Sleeper> Sleeper::setCurrent(std::shared_ptr<Sleeper> sleeper) {
 }
 
 Task<void> SteadySleeper::sleep(std::chrono::nanoseconds duration) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
-                                  std::chrono::duration_cast<boost::asio::steady_timer::duration>(duration));
+  boost::asio::steady_timer timer(
+      co_await boost::asio::this_coro::executor,
+      std::chrono::duration_cast<boost::asio::steady_timer::duration>(duration));
   // The timer's wait is bound to the task's cancellation slot, so a cancellation ends it early.
   auto [error] = co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
   if (error == boost::asio::error::operation_aborted) {

@@ -54,7 +54,8 @@ TEST(SleeperTest, CancellationBeforeTheSleepStartsEndsItAtOnce) {
     const char* name;
     bool cancelBeforeTheTaskRuns;
   };
-  for (const auto& c : {Case{"before the task's first step", true}, Case{"while it waits on something else", false}}) {
+  for (const auto& c : {Case{"before the task's first step", true},
+                        Case{"while it waits on something else", false}}) {
     SCOPED_TRACE(c.name);
     Probe probe;
     const auto start = std::chrono::steady_clock::now();
@@ -105,7 +106,8 @@ TEST(SleeperTest, InstantVirtualSleepsPassTimeWithoutWaiting) {
   const auto start = std::chrono::steady_clock::now();
   testing::runToCompletion(threePauses());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-  EXPECT_EQ(sleeper->completedSleeps(), (std::vector<std::chrono::nanoseconds>{400ms, 400ms, 400ms}));
+  EXPECT_EQ(sleeper->completedSleeps(),
+            (std::vector<std::chrono::nanoseconds>{400ms, 400ms, 400ms}));
   EXPECT_EQ(sleeper->now(), 1200ms);
   EXPECT_DOUBLE_EQ(clock->now().secondsSinceReferenceDate, 101.2);
 }

@@ -19,8 +19,9 @@ void TaskHandle::cancel() const {
   }
   // Posted even when already on the task's executor: an emit from inside the running task makes
   // Asio 1.81 throw out of io_context::run().
-  boost::asio::post(state_->executor,
-                    [state = state_] { state->signal.emit(boost::asio::cancellation_type::terminal); });
+  boost::asio::post(state_->executor, [state = state_] {
+    state->signal.emit(boost::asio::cancellation_type::terminal);
+  });
 }
 
 std::string describeFailure(const std::exception_ptr& failure) {
@@ -63,8 +64,9 @@ TaskHandle spawnOn(Executor executor, Task<void> task, std::string label) {
     }
     state->done.store(true);  // after the line, so that whoever sees `done` sees the line too
   };
-  boost::asio::co_spawn(executor, start(std::move(task)),
-                        boost::asio::bind_cancellation_slot(state->signal.slot(), std::move(completion)));
+  boost::asio::co_spawn(
+      executor, start(std::move(task)),
+      boost::asio::bind_cancellation_slot(state->signal.slot(), std::move(completion)));
   return TaskHandle(std::move(state));
 }
 
@@ -73,7 +75,8 @@ TaskHandle spawnOnMain(Task<void> task, std::string label) {
 }
 
 TaskHandle spawnDetached(Task<void> task, std::string label) {
-  return spawnOn(boost::asio::make_strand(BackgroundPool::executor()), std::move(task), std::move(label));
+  return spawnOn(boost::asio::make_strand(BackgroundPool::executor()), std::move(task),
+                 std::move(label));
 }
 
 }  // namespace platform

@@ -33,7 +33,8 @@ TEST(SpawnTest, AFailureOfATaskNobodyAwaitsIsPrintedAsOneLine) {
   ASSERT_TRUE(testing::runUntil([&] { return detached.isDone() && onMain.isDone(); }));
   auto lines = capture.lines();
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"Flush failed: no session", "ReviewInsert failed: connection reset"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Flush failed: no session",
+                                             "ReviewInsert failed: connection reset"}));
 }
 
 Task<void> sleepLong() { co_await sleepFor(10s); }

@@ -15,7 +15,7 @@ class TaskHandle {
  public:
   struct State {
     explicit State(Executor executor) : executor(std::move(executor)) {}
-    Executor executor;                      // the task's own executor; emits run there
+    Executor executor;                        // the task's own executor; emits run there
     boost::asio::cancellation_signal signal;  // touched only on `executor`
     std::atomic<bool> cancelRequested{false};
     std::atomic<bool> done{false};

@@ -23,14 +23,14 @@ void setAppGroupRoot(std::optional<std::filesystem::path> root);
 
 // Sets the root for its lifetime, then restores the one before (tests).
 class ScopedAppGroupRoot {
-public:
-    explicit ScopedAppGroupRoot(std::filesystem::path root);
-    ~ScopedAppGroupRoot();
-    ScopedAppGroupRoot(const ScopedAppGroupRoot&) = delete;
-    ScopedAppGroupRoot& operator=(const ScopedAppGroupRoot&) = delete;
+ public:
+  explicit ScopedAppGroupRoot(std::filesystem::path root);
+  ~ScopedAppGroupRoot();
+  ScopedAppGroupRoot(const ScopedAppGroupRoot&) = delete;
+  ScopedAppGroupRoot& operator=(const ScopedAppGroupRoot&) = delete;
 
-private:
-    std::optional<std::filesystem::path> previous_;
+ private:
+  std::optional<std::filesystem::path> previous_;
 };
 
 }  // namespace platform

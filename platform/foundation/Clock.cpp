@@ -5,19 +5,19 @@
 namespace platform {
 
 Date SystemClock::now() const {
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    return Date::fromUnixTime(std::chrono::duration<double>(sinceEpoch).count());
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  return Date::fromUnixTime(std::chrono::duration<double>(sinceEpoch).count());
 }
 
 SystemClock& SystemClock::shared() {
-    static SystemClock clock;
-    return clock;
+  static SystemClock clock;
+  return clock;
 }
 
 void SettableClock::advance(double seconds) {
-    double current = seconds_.load();
-    while (!seconds_.compare_exchange_weak(current, current + seconds)) {
-    }
+  double current = seconds_.load();
+  while (!seconds_.compare_exchange_weak(current, current + seconds)) {
+  }
 }
 
 }  // namespace platform

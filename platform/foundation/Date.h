@@ -14,42 +14,46 @@
 namespace platform {
 
 struct Date {
-    // Seconds from 1970-01-01T00:00:00Z to 2001-01-01T00:00:00Z.
-    static constexpr double unixEpochOffset = 978307200.0;
+  // Seconds from 1970-01-01T00:00:00Z to 2001-01-01T00:00:00Z.
+  static constexpr double unixEpochOffset = 978307200.0;
 
-    double secondsSinceReferenceDate = 0.0;
+  double secondsSinceReferenceDate = 0.0;
 
-    static constexpr Date fromUnixTime(double secondsSince1970) {
-        return Date{secondsSince1970 - unixEpochOffset};
-    }
-    constexpr double unixTime() const { return secondsSinceReferenceDate + unixEpochOffset; }
+  static constexpr Date fromUnixTime(double secondsSince1970) {
+    return Date{secondsSince1970 - unixEpochOffset};
+  }
+  constexpr double unixTime() const { return secondsSinceReferenceDate + unixEpochOffset; }
 
-    // Stand-ins for "long ago" and "far ahead" (the years 0001 and 4001), for sorting and
-    // for values that must compare before or after every real date.
-    static constexpr Date distantPast() { return Date{-63114076800.0}; }
-    static constexpr Date distantFuture() { return Date{63113904000.0}; }
+  // Stand-ins for "long ago" and "far ahead" (the years 0001 and 4001), for sorting and
+  // for values that must compare before or after every real date.
+  static constexpr Date distantPast() { return Date{-63114076800.0}; }
+  static constexpr Date distantFuture() { return Date{63113904000.0}; }
 
-    // Signed seconds from `other` to this date.
-    constexpr double timeIntervalSince(Date other) const {
-        return secondsSinceReferenceDate - other.secondsSinceReferenceDate;
-    }
+  // Signed seconds from `other` to this date.
+  constexpr double timeIntervalSince(Date other) const {
+    return secondsSinceReferenceDate - other.secondsSinceReferenceDate;
+  }
 
-    constexpr Date operator+(double seconds) const { return Date{secondsSinceReferenceDate + seconds}; }
-    constexpr Date operator-(double seconds) const { return Date{secondsSinceReferenceDate - seconds}; }
-    constexpr Date& operator+=(double seconds) {
-        secondsSinceReferenceDate += seconds;
-        return *this;
-    }
-    constexpr Date& operator-=(double seconds) {
-        secondsSinceReferenceDate -= seconds;
-        return *this;
-    }
-    constexpr double operator-(Date other) const { return timeIntervalSince(other); }
+  constexpr Date operator+(double seconds) const {
+    return Date{secondsSinceReferenceDate + seconds};
+  }
+  constexpr Date operator-(double seconds) const {
+    return Date{secondsSinceReferenceDate - seconds};
+  }
+  constexpr Date& operator+=(double seconds) {
+    secondsSinceReferenceDate += seconds;
+    return *this;
+  }
+  constexpr Date& operator-=(double seconds) {
+    secondsSinceReferenceDate -= seconds;
+    return *this;
+  }
+  constexpr double operator-(Date other) const { return timeIntervalSince(other); }
 
-    friend constexpr bool operator==(Date, Date) = default;
-    friend constexpr auto operator<=>(Date a, Date b) {
-        return a.secondsSinceReferenceDate <=> b.secondsSinceReferenceDate;
-    }
+  friend constexpr bool operator==(Date, Date) = default;
+  friend constexpr auto operator<=>(Date a, Date b) {
+    return a.secondsSinceReferenceDate <=> b.secondsSinceReferenceDate;
+  }
 };
 
 // Proleptic Gregorian civil dates as day counts from 1970-01-01 (H. Hinnant's algorithms),
@@ -57,45 +61,46 @@ struct Date {
 namespace civil {
 
 struct YearMonthDay {
-    std::int64_t year;
-    int month;  // 1-12
-    int day;    // 1-31
-    friend constexpr bool operator==(const YearMonthDay&, const YearMonthDay&) = default;
+  std::int64_t year;
+  int month;  // 1-12
+  int day;    // 1-31
+  friend constexpr bool operator==(const YearMonthDay&, const YearMonthDay&) = default;
 };
 
 constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+  std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
 constexpr std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = floorDiv(year, 400);
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = floorDiv(year, 400);
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
 }
 
 constexpr YearMonthDay civilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = floorDiv(days, 146097);
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+  days += 719468;
+  const std::int64_t era = floorDiv(days, 146097);
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+  const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
 constexpr bool isLeapYear(std::int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 constexpr int daysInMonth(std::int64_t year, int month) {
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
+  constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
 }
 
 }  // namespace civil
@@ -122,9 +127,9 @@ bool hasIso8601Year(Date date);
 
 template <>
 struct std::hash<platform::Date> {
-    std::size_t operator()(platform::Date date) const noexcept {
-        // +0.0 and -0.0 compare equal and must hash alike.
-        double seconds = date.secondsSinceReferenceDate == 0.0 ? 0.0 : date.secondsSinceReferenceDate;
-        return std::hash<double>{}(seconds);
-    }
+  std::size_t operator()(platform::Date date) const noexcept {
+    // +0.0 and -0.0 compare equal and must hash alike.
+    double seconds = date.secondsSinceReferenceDate == 0.0 ? 0.0 : date.secondsSinceReferenceDate;
+    return std::hash<double>{}(seconds);
+  }
 };

@@ -17,21 +17,21 @@ void diagnostic(std::string_view line);
 // While alive, collects every diagnostic line (from any thread) instead of printing it.
 // Captures nest: the innermost one collects.
 class DiagnosticCapture {
-public:
-    DiagnosticCapture();
-    ~DiagnosticCapture();
-    DiagnosticCapture(const DiagnosticCapture&) = delete;
-    DiagnosticCapture& operator=(const DiagnosticCapture&) = delete;
+ public:
+  DiagnosticCapture();
+  ~DiagnosticCapture();
+  DiagnosticCapture(const DiagnosticCapture&) = delete;
+  DiagnosticCapture& operator=(const DiagnosticCapture&) = delete;
 
-    // The lines collected so far, in order.
-    std::vector<std::string> lines() const;
+  // The lines collected so far, in order.
+  std::vector<std::string> lines() const;
 
-private:
-    friend void diagnostic(std::string_view line);
+ private:
+  friend void diagnostic(std::string_view line);
 
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    DiagnosticCapture* outer_ = nullptr;
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  DiagnosticCapture* outer_ = nullptr;
 };
 
 }  // namespace platform

@@ -19,13 +19,13 @@
 namespace platform {
 
 class FileError : public std::runtime_error {
-public:
-    FileError(const std::string& description, std::error_code code)
-        : std::runtime_error(description), code_(code) {}
-    const std::error_code& code() const noexcept { return code_; }
+ public:
+  FileError(const std::string& description, std::error_code code)
+      : std::runtime_error(description), code_(code) {}
+  const std::error_code& code() const noexcept { return code_; }
 
-private:
-    std::error_code code_;
+ private:
+  std::error_code code_;
 };
 
 // Files larger than this are refused by default: no file the kit reads comes near it.
@@ -72,10 +72,10 @@ bool fileExists(const std::filesystem::path& path);
 bool isDirectory(const std::filesystem::path& path);
 
 struct DirectoryEntry {
-    std::filesystem::path path;
-    // Only for regular files.
-    std::optional<std::uintmax_t> size;
-    std::optional<Date> modificationDate;
+  std::filesystem::path path;
+  // Only for regular files.
+  std::optional<std::uintmax_t> size;
+  std::optional<Date> modificationDate;
 };
 
 // The entries directly inside `directory`, hidden ones included, in the order the file system

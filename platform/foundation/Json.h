@@ -71,21 +71,24 @@ namespace platform::json {
 // Deepest nesting of arrays and objects accepted by decoding.
 inline constexpr std::size_t maxDepth = 128;
 
-// The customisation point: `static T decode(const Value&)` and `static void encode(Writer&, const T&)`.
+// The customisation point: `static T decode(const Value&)` and `static void encode(Writer&, const
+// T&)`.
 template <class T>
 struct Coding;
 
 template <class T>
 concept DecodableRecord = requires(const Object& object) {
-    { T::fromJSON(object) } -> std::same_as<T>;
+  { T::fromJSON(object) } -> std::same_as<T>;
 };
 template <class T>
-concept EncodableRecord = requires(const T& record, Writer& writer) { record.toJSON(writer); };
+concept EncodableRecord = requires(const T& record, Writer& writer) {
+  record.toJSON(writer);
+};
 
 template <class E>
 concept RawValueEnum = std::is_enum_v<E> && requires(E e) {
-    rawValue(e);
-    { fromRawValue(std::type_identity<E>{}, rawValue(e)) } -> std::same_as<std::optional<E>>;
+  rawValue(e);
+  { fromRawValue(std::type_identity<E>{}, rawValue(e)) } -> std::same_as<std::optional<E>>;
 };
 
 // ---- Top level ------------------------------------------------------------------------------
@@ -105,24 +108,24 @@ std::string encode(const T& value, DateForm form);
 
 template <>
 struct Coding<std::string> {
-    static std::string decode(const Value& v) { return std::string(v.string()); }
-    static void encode(Writer& w, std::string_view s) { w.string(s); }
+  static std::string decode(const Value& v) { return std::string(v.string()); }
+  static void encode(Writer& w, std::string_view s) { w.string(s); }
 };
 
 template <>
 struct Coding<std::string_view> {
-    static void encode(Writer& w, std::string_view s) { w.string(s); }
+  static void encode(Writer& w, std::string_view s) { w.string(s); }
 };
 
 template <std::size_t N>
 struct Coding<char[N]> {
-    static void encode(Writer& w, const char (&s)[N]) { w.string(std::string_view(s)); }
+  static void encode(Writer& w, const char (&s)[N]) { w.string(std::string_view(s)); }
 };
 
 template <>
 struct Coding<bool> {
-    static bool decode(const Value& v) { return v.boolean(); }
-    static void encode(Writer& w, bool b) { w.boolean(b); }
+  static bool decode(const Value& v) { return v.boolean(); }
+  static void encode(Writer& w, bool b) { w.boolean(b); }
 };
 
 namespace detail {
@@ -132,101 +135,97 @@ namespace detail {
 // Defined in the class: clang 14 does not match an out-of-class definition to a member of a
 // constrained partial specialisation.
 template <std::integral I>
-    requires(!std::same_as<I, bool>)
-struct Coding<I> {
-    static I decode(const Value& v) {
-        const std::int64_t raw = v.int64();
-        if constexpr (std::is_signed_v<I>) {
-            if (raw < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
-                raw > static_cast<std::int64_t>(std::numeric_limits<I>::max()))
-                detail::failIntegerRange(v);
-        } else {
-            if (raw < 0 || static_cast<std::uint64_t>(raw) > std::numeric_limits<I>::max()) detail::failIntegerRange(v);
-        }
-        return static_cast<I>(raw);
+requires(!std::same_as<I, bool>) struct Coding<I> {
+  static I decode(const Value& v) {
+    const std::int64_t raw = v.int64();
+    if constexpr (std::is_signed_v<I>) {
+      if (raw < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
+          raw > static_cast<std::int64_t>(std::numeric_limits<I>::max()))
+        detail::failIntegerRange(v);
+    } else {
+      if (raw < 0 || static_cast<std::uint64_t>(raw) > std::numeric_limits<I>::max())
+        detail::failIntegerRange(v);
     }
-    static void encode(Writer& w, I i) { w.integer(i); }
+    return static_cast<I>(raw);
+  }
+  static void encode(Writer& w, I i) { w.integer(i); }
 };
 
 template <>
 struct Coding<double> {
-    static double decode(const Value& v) { return v.number(); }
-    static void encode(Writer& w, double d) { w.number(d); }
+  static double decode(const Value& v) { return v.number(); }
+  static void encode(Writer& w, double d) { w.number(d); }
 };
 
 template <>
 struct Coding<Date> {
-    static Date decode(const Value& v);
-    static void encode(Writer& w, const Date& date);
+  static Date decode(const Value& v);
+  static void encode(Writer& w, const Date& date);
 };
 
 template <>
 struct Coding<Uuid> {
-    static Uuid decode(const Value& v);
-    static void encode(Writer& w, const Uuid& id);
+  static Uuid decode(const Value& v);
+  static void encode(Writer& w, const Uuid& id);
 };
 
 template <class T>
 struct Coding<std::vector<T>> {
-    static std::vector<T> decode(const Value& v) { return v.array().template elements<T>(); }
-    static void encode(Writer& w, const std::vector<T>& list) {
-        w.beginArray();
-        for (const auto& element : list) w.value(element);
-        w.endArray();
-    }
+  static std::vector<T> decode(const Value& v) { return v.array().template elements<T>(); }
+  static void encode(Writer& w, const std::vector<T>& list) {
+    w.beginArray();
+    for (const auto& element : list) w.value(element);
+    w.endArray();
+  }
 };
 
 template <class T>
 struct Coding<std::optional<T>> {
-    static std::optional<T> decode(const Value& v) {
-        if (v.isNull()) return std::nullopt;
-        return v.as<T>();
-    }
-    static void encode(Writer& w, const std::optional<T>& value) {
-        if (value) w.value(*value);
-        else w.null();
-    }
+  static std::optional<T> decode(const Value& v) {
+    if (v.isNull()) return std::nullopt;
+    return v.as<T>();
+  }
+  static void encode(Writer& w, const std::optional<T>& value) {
+    if (value)
+      w.value(*value);
+    else
+      w.null();
+  }
 };
 
 template <class T>
-    requires(DecodableRecord<T> || EncodableRecord<T>)
-struct Coding<T> {
-    static T decode(const Value& v)
-        requires DecodableRecord<T>
-    {
-        return T::fromJSON(v.object());
-    }
-    static void encode(Writer& w, const T& record)
-        requires EncodableRecord<T>
-    {
-        w.beginObject();
-        record.toJSON(w);
-        w.endObject();
-    }
+requires(DecodableRecord<T> || EncodableRecord<T>) struct Coding<T> {
+  static T decode(const Value& v) requires DecodableRecord<T> { return T::fromJSON(v.object()); }
+  static void encode(Writer& w, const T& record) requires EncodableRecord<T> {
+    w.beginObject();
+    record.toJSON(w);
+    w.endObject();
+  }
 };
 
 template <RawValueEnum E>
 struct Coding<E> {
-    using Raw = std::remove_cvref_t<decltype(rawValue(std::declval<E>()))>;
-    static E decode(const Value& v) {
-        if constexpr (std::is_integral_v<Raw>) {
-            const Raw raw = Coding<Raw>::decode(v);
-            if (auto e = fromRawValue(std::type_identity<E>{}, raw)) return *e;
-            v.fail(DecodingError::Kind::dataCorrupted, "unknown raw value " + std::to_string(raw));
-        } else {
-            const std::string_view raw = v.string();
-            if (auto e = fromRawValue(std::type_identity<E>{}, raw)) return *e;
-            v.fail(DecodingError::Kind::dataCorrupted, "unknown raw value \"" + std::string(raw) + "\"");
-        }
+  using Raw = std::remove_cvref_t<decltype(rawValue(std::declval<E>()))>;
+  static E decode(const Value& v) {
+    if constexpr (std::is_integral_v<Raw>) {
+      const Raw raw = Coding<Raw>::decode(v);
+      if (auto e = fromRawValue(std::type_identity<E>{}, raw)) return *e;
+      v.fail(DecodingError::Kind::dataCorrupted, "unknown raw value " + std::to_string(raw));
+    } else {
+      const std::string_view raw = v.string();
+      if (auto e = fromRawValue(std::type_identity<E>{}, raw)) return *e;
+      v.fail(DecodingError::Kind::dataCorrupted, "unknown raw value \"" + std::string(raw) + "\"");
     }
-    static void encode(Writer& w, E e) { w.value(rawValue(e)); }
+  }
+  static void encode(Writer& w, E e) { w.value(rawValue(e)); }
 };
 
 // ---- Implementation of the templates --------------------------------------------------------
 
 namespace detail {
 [[noreturn]] void failNull(const Value& value);
-void parse(std::string_view json, DateForm form, void (*callback)(void*, const Value&), void* context);
+void parse(std::string_view json, DateForm form, void (*callback)(void*, const Value&),
+           void* context);
 // The calling thread's output buffer: growing a large text step by step costs far more than
 // writing it, so encodes reuse one buffer and hand out an exact-size copy.
 std::string borrowBuffer() noexcept;
@@ -240,88 +239,91 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
 T Value::as() const {
-    return Coding<std::remove_cvref_t<T>>::decode(*this);
+  return Coding<std::remove_cvref_t<T>>::decode(*this);
 }
 
 template <class T>
 T Object::required(std::string_view key) const {
-    const auto value = find(key);
-    if (!value) self_.failMissingKey(key);
-    if (value->isNull()) detail::failNull(*value);
-    return value->as<T>();
+  const auto value = find(key);
+  if (!value) self_.failMissingKey(key);
+  if (value->isNull()) detail::failNull(*value);
+  return value->as<T>();
 }
 
 template <class T>
 std::optional<T> Object::optional(std::string_view key) const {
-    const auto value = find(key);
-    if (!value || value->isNull()) return std::nullopt;
-    return value->as<T>();
+  const auto value = find(key);
+  if (!value || value->isNull()) return std::nullopt;
+  return value->as<T>();
 }
 
 template <class T>
 T Object::valueOr(std::string_view key, T fallback) const {
-    const auto value = find(key);
-    if (!value || value->isNull()) return fallback;
-    return value->as<T>();
+  const auto value = find(key);
+  if (!value || value->isNull()) return fallback;
+  return value->as<T>();
 }
 
 template <class T>
 std::vector<T> Object::listOrEmpty(std::string_view key) const {
-    return valueOr<std::vector<T>>(key, {});
+  return valueOr<std::vector<T>>(key, {});
 }
 
 template <class T>
 std::vector<T> Array::elements() const {
-    std::vector<T> result;
-    result.reserve(size());
-    forEach([&](const Value& element) { result.push_back(element.as<T>()); });
-    return result;
+  std::vector<T> result;
+  result.reserve(size());
+  forEach([&](const Value& element) { result.push_back(element.as<T>()); });
+  return result;
 }
 
 template <class T>
 void Writer::field(std::string_view name, const T& value) {
-    if constexpr (detail::IsOptional<T>::value) {
-        if (!value) return;
-        key(name);
-        this->value(*value);
-    } else {
-        key(name);
-        this->value(value);
-    }
+  if constexpr (detail::IsOptional<T>::value) {
+    if (!value) return;
+    key(name);
+    this->value(*value);
+  } else {
+    key(name);
+    this->value(value);
+  }
 }
 
 template <class T>
 void Writer::fieldOrNull(std::string_view name, const std::optional<T>& value) {
-    key(name);
-    this->value(value);
+  key(name);
+  this->value(value);
 }
 
 template <class T>
 void Writer::value(const T& value) {
-    Coding<std::remove_cvref_t<T>>::encode(*this, value);
+  Coding<std::remove_cvref_t<T>>::encode(*this, value);
 }
 
 template <class F>
 void read(std::string_view json, DateForm form, F&& f) {
-    using Function = std::remove_reference_t<F>;
-    auto trampoline = [](void* context, const Value& root) { (*static_cast<Function*>(context))(root); };
-    detail::parse(json, form, trampoline, const_cast<void*>(static_cast<const void*>(std::addressof(f))));
+  using Function = std::remove_reference_t<F>;
+  auto trampoline = [](void* context, const Value& root) {
+    (*static_cast<Function*>(context))(root);
+  };
+  detail::parse(json, form, trampoline,
+                const_cast<void*>(static_cast<const void*>(std::addressof(f))));
 }
 
 template <class T>
 T decode(std::string_view json, DateForm form) {
-    std::optional<T> result;
-    read(json, form, [&](const Value& root) { result.emplace(root.as<T>()); });
-    return std::move(*result);
+  std::optional<T> result;
+  read(json, form, [&](const Value& root) { result.emplace(root.as<T>()); });
+  return std::move(*result);
 }
 
 template <class T>
 std::string encode(const T& value, DateForm form) {
-    Writer writer(form, detail::borrowBuffer());
-    writer.value(value);
-    std::string result(writer.text());
-    detail::returnBuffer(writer.take());
-    return result;
+  Writer writer(form, detail::borrowBuffer());
+  writer.value(value);
+  std::string result(writer.text());
+  detail::returnBuffer(writer.take());
+  return result;
 }
 
 }  // namespace platform::json

@@ -21,11 +21,11 @@ namespace platform {
 // A half-open range of UTF-16 code units: the positions the regular-expression engine and the
 // UI's text ranges speak in.
 struct Utf16Range {
-    std::size_t location = 0;
-    std::size_t length = 0;
+  std::size_t location = 0;
+  std::size_t length = 0;
 
-    std::size_t end() const { return location + length; }
-    friend bool operator==(const Utf16Range&, const Utf16Range&) = default;
+  std::size_t end() const { return location + length; }
+  friend bool operator==(const Utf16Range&, const Utf16Range&) = default;
 };
 
 namespace text {
@@ -93,12 +93,12 @@ bool textLess(std::string_view a, std::string_view b);
 
 // Function objects for containers keyed by text under canonical equivalence.
 struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return hashText(text); }
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return hashText(text); }
 };
 struct TextEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return textEquals(a, b); }
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return textEquals(a, b); }
 };
 using TextSet = std::unordered_set<std::string, TextHash, TextEqual>;
 

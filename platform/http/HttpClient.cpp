@@ -57,7 +57,8 @@ struct UrlParts {
 
 std::optional<UrlParts> httpUrlParts(const std::string& url) {
   const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
   const auto part = [&](CURLUPart which, unsigned flags) {
     char* value = nullptr;
     std::string result;
@@ -67,7 +68,8 @@ std::optional<UrlParts> httpUrlParts(const std::string& url) {
   };
   UrlParts parts{lowercased(part(CURLUPART_SCHEME, 0)), lowercased(part(CURLUPART_HOST, 0)),
                  part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
-  if ((parts.scheme != "http" && parts.scheme != "https") || parts.host.empty()) return std::nullopt;
+  if ((parts.scheme != "http" && parts.scheme != "https") || parts.host.empty())
+    return std::nullopt;
   return parts;
 }
 
@@ -76,17 +78,21 @@ std::string describe(const HttpRequest& request, std::string_view what) {
 }
 
 void validate(const HttpRequest& request) {
-  if (!isToken(request.method)) throw HttpError(HttpError::Kind::invalidRequest, "invalid HTTP method");
+  if (!isToken(request.method))
+    throw HttpError(HttpError::Kind::invalidRequest, "invalid HTTP method");
   if (!httpUrlParts(request.url)) {
-    throw HttpError(HttpError::Kind::unsupportedURL, "only absolute http and https URLs are fetched");
+    throw HttpError(HttpError::Kind::unsupportedURL,
+                    "only absolute http and https URLs are fetched");
   }
   if (request.body && (request.method == "GET" || request.method == "HEAD")) {
-    throw HttpError(HttpError::Kind::invalidRequest, describe(request, "a " + request.method + " has no body"));
+    throw HttpError(HttpError::Kind::invalidRequest,
+                    describe(request, "a " + request.method + " has no body"));
   }
   for (const auto& [name, value] : request.headers) {
     // The value is never named: it may be a key or a token.
     if (!isToken(name) || !isSafeHeaderValue(value)) {
-      throw HttpError(HttpError::Kind::invalidRequest, describe(request, "invalid header " + (isToken(name) ? name : "name")));
+      throw HttpError(HttpError::Kind::invalidRequest,
+                      describe(request, "invalid header " + (isToken(name) ? name : "name")));
     }
   }
 }
@@ -153,7 +159,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
   if (colon == std::string_view::npos) return length;
   auto value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+    value.remove_suffix(1);
   transfer.response.headers.emplace_back(lowercased(line.substr(0, colon)), std::string(value));
   return length;
 }
@@ -187,7 +194,8 @@ struct HttpClient::Engine {
     }
     if (transfer) {
       transfer->completion->complete(
-          std::make_exception_ptr(HttpError(HttpError::Kind::shutDown, describe(transfer->request, "the client shut down"))),
+          std::make_exception_ptr(HttpError(HttpError::Kind::shutDown,
+                                            describe(transfer->request, "the client shut down"))),
           {});
       return;
     }
@@ -233,15 +241,18 @@ struct HttpClient::Engine {
     }
     for (auto& [raw, transfer] : active) remaining.push_back(transfer);
     for (auto& transfer : remaining) {
-      auto failure = std::make_exception_ptr(HttpError(HttpError::Kind::shutDown, describe(transfer->request, "the client shut down")));
+      auto failure = std::make_exception_ptr(HttpError(
+          HttpError::Kind::shutDown, describe(transfer->request, "the client shut down")));
       finish(*transfer, failure);
     }
   }
 
   void start(std::shared_ptr<Transfer> transfer) {
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline - Clock::now());
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline - Clock::now());
     if (remaining.count() <= 0) {
-      finish(*transfer, std::make_exception_ptr(HttpError(HttpError::Kind::timedOut, describe(transfer->request, "timed out"))));
+      finish(*transfer, std::make_exception_ptr(HttpError(
+                            HttpError::Kind::timedOut, describe(transfer->request, "timed out"))));
       return;
     }
     CURL* easy = curl_easy_init();
@@ -253,7 +264,8 @@ struct HttpClient::Engine {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
@@ -274,7 +286,8 @@ struct HttpClient::Engine {
     } else if (request.method == "HEAD") {
       curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
-      if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      if (request.method != "POST")
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
       if (request.body || request.method == "POST") {
         const std::string& body = request.body ? *request.body : emptyBody;
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -291,17 +304,20 @@ struct HttpClient::Engine {
     auto transfer = active.at(raw);
     if (result != CURLE_OK) {
       const auto kind = kindOf(result, transfer->tooLarge);
-      const std::string what = kind == HttpError::Kind::responseTooLarge
-                                   ? "the response exceeds " + std::to_string(transfer->maxBytes) + " bytes"
-                                   : std::string(curl_easy_strerror(result));
-      finish(*transfer, std::make_exception_ptr(HttpError(kind, describe(transfer->request, what))));
+      const std::string what =
+          kind == HttpError::Kind::responseTooLarge
+              ? "the response exceeds " + std::to_string(transfer->maxBytes) + " bytes"
+              : std::string(curl_easy_strerror(result));
+      finish(*transfer,
+             std::make_exception_ptr(HttpError(kind, describe(transfer->request, what))));
       return;
     }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     const char* location = nullptr;
     curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
-    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    const bool redirect =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     if (redirect && location) {
       redirectTo(std::move(transfer), std::string(location), status);
       return;
@@ -312,31 +328,37 @@ struct HttpClient::Engine {
 
   void redirectTo(std::shared_ptr<Transfer> transfer, std::string location, long status) {
     if (++transfer->redirects > options.maxRedirects) {
-      finish(*transfer, std::make_exception_ptr(HttpError(HttpError::Kind::tooManyRedirects,
-                                                           describe(transfer->request, "too many redirects"))));
+      finish(*transfer,
+             std::make_exception_ptr(HttpError(HttpError::Kind::tooManyRedirects,
+                                               describe(transfer->request, "too many redirects"))));
       return;
     }
     const auto target = httpUrlParts(location);
     if (!target) {
-      finish(*transfer, std::make_exception_ptr(HttpError(HttpError::Kind::unsupportedURL,
-                                                           describe(transfer->request, "redirected to a URL that is not http or https"))));
+      finish(*transfer,
+             std::make_exception_ptr(HttpError(
+                 HttpError::Kind::unsupportedURL,
+                 describe(transfer->request, "redirected to a URL that is not http or https"))));
       return;
     }
     release(*transfer);
     active.erase(transfer.get());
     HttpRequest& request = transfer->request;
     const auto origin = httpUrlParts(request.url);
-    const bool sameOrigin = origin && origin->scheme == target->scheme && origin->host == target->host &&
-                            origin->port == target->port;
+    const bool sameOrigin = origin && origin->scheme == target->scheme &&
+                            origin->host == target->host && origin->port == target->port;
     if (!sameOrigin) {
       std::erase_if(request.headers, [](const HttpHeader& header) {
-        return !headerNameEquals(header.first, "Accept") && !headerNameEquals(header.first, "Content-Type");
+        return !headerNameEquals(header.first, "Accept") &&
+               !headerNameEquals(header.first, "Content-Type");
       });
     }
     if (status == 303 || ((status == 301 || status == 302) && request.method == "POST")) {
       if (request.method != "HEAD") request.method = "GET";
       request.body.reset();
-      std::erase_if(request.headers, [](const HttpHeader& header) { return headerNameEquals(header.first, "Content-Type"); });
+      std::erase_if(request.headers, [](const HttpHeader& header) {
+        return headerNameEquals(header.first, "Content-Type");
+      });
     }
     request.url = std::move(location);
     transfer->response = {};
@@ -359,17 +381,18 @@ struct HttpClient::Engine {
     auto keep = active.contains(&transfer) ? active.at(&transfer) : nullptr;
     active.erase(&transfer);
     auto completion = std::move(transfer.completion);
-    if (completion) completion->complete(failure, failure ? HttpResponse{} : std::move(transfer.response));
+    if (completion)
+      completion->complete(failure, failure ? HttpResponse{} : std::move(transfer.response));
   }
 
   const HttpClientOptions options;
   const std::string emptyBody;
   CURLM* multi = nullptr;
   std::mutex mutex;
-  bool stopping = false;                                     // guarded by mutex
-  std::vector<std::shared_ptr<Transfer>> pending;            // guarded by mutex
-  std::vector<std::weak_ptr<Transfer>> cancellations;        // guarded by mutex
-  std::map<Transfer*, std::shared_ptr<Transfer>> active;     // worker thread only
+  bool stopping = false;                                  // guarded by mutex
+  std::vector<std::shared_ptr<Transfer>> pending;         // guarded by mutex
+  std::vector<std::weak_ptr<Transfer>> cancellations;     // guarded by mutex
+  std::map<Transfer*, std::shared_ptr<Transfer>> active;  // worker thread only
   std::thread worker;
 };
 
@@ -419,23 +442,25 @@ struct Initiation {
     transfer->maxBytes = options.maxResponseBytes;
     transfer->request = std::move(request);
     auto slot = boost::asio::get_associated_cancellation_slot(handler);
-    Executor executor =
-        boost::asio::prefer(boost::asio::get_associated_executor(handler), boost::asio::execution::outstanding_work.tracked);
-    transfer->completion = std::make_unique<CompletionOf<Handler>>(std::move(handler), std::move(executor), slot);
+    Executor executor = boost::asio::prefer(boost::asio::get_associated_executor(handler),
+                                            boost::asio::execution::outstanding_work.tracked);
+    transfer->completion =
+        std::make_unique<CompletionOf<Handler>>(std::move(handler), std::move(executor), slot);
     if (slot.is_connected()) slot.template emplace<CancelTransfer>(engine, transfer);
     engine->submit(std::move(transfer));
   }
 };
 
-Task<HttpResponse> sendThrough(std::shared_ptr<HttpClient> client, HttpClient::Engine* engine, HttpRequest request) {
+Task<HttpResponse> sendThrough(std::shared_ptr<HttpClient> client, HttpClient::Engine* engine,
+                               HttpRequest request) {
   validate(request);
   const bool cancelled = co_await isCancelled();
   if (cancelled) throw CancellationError();
   // Named first: g++ 12 destroys a temporary of a co_await expression twice.
   Initiation initiation{engine, std::move(request), client->options()};
   co_return co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
-                                                 void(std::exception_ptr, HttpResponse)>(std::move(initiation),
-                                                                                         boost::asio::use_awaitable);
+                                                 void(std::exception_ptr, HttpResponse)>(
+      std::move(initiation), boost::asio::use_awaitable);
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ class HttpClientTest : public ::testing::Test {
  protected:
   HttpClientTest() { server.mount("", echo); }
 
-  HttpResponse send(HttpRequest request) { return runToCompletion(client->send(std::move(request))); }
+  HttpResponse send(HttpRequest request) {
+    return runToCompletion(client->send(std::move(request)));
+  }
 
   // The error a request fails with; fails the test when it succeeds.
   HttpError failure(HttpRequest request) {
@@ -57,10 +59,12 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBodyAndReturnsTheResponseAsValues) {
     std::string method;
     std::optional<std::string> body;
   };
-  for (const auto& c : std::vector<Case>{{"GET", {}}, {"POST", R"({"a":1})"}, {"PATCH", "x"}, {"DELETE", {}}, {"PUT", ""}}) {
+  for (const auto& c : std::vector<Case>{
+           {"GET", {}}, {"POST", R"({"a":1})"}, {"PATCH", "x"}, {"DELETE", {}}, {"PUT", ""}}) {
     SCOPED_TRACE(c.method);
     server.clearRequests();
-    const auto response = send({c.method, server.url() + "/created?q=1", {{"X-Key", "value"}}, c.body, {}});
+    const auto response =
+        send({c.method, server.url() + "/created?q=1", {{"X-Key", "value"}}, c.body, {}});
     EXPECT_EQ(response.status, 201);
     EXPECT_EQ(response.header("x-method"), c.method);
     EXPECT_EQ(response.header("Content-Type"), "text/plain");
@@ -109,7 +113,8 @@ TEST_F(HttpClientTest, RefusesWhatItWillNotSendWithoutSendingAnything) {
       {{"GET", "ftp://127.0.0.1/file", {}, {}, {}}, HttpError::Kind::unsupportedURL},
       {{"GET", "file:///etc/passwd", {}, {}, {}}, HttpError::Kind::unsupportedURL},
       {{"GET", "/relative", {}, {}, {}}, HttpError::Kind::unsupportedURL},
-      {{"GET", server.url() + "/", {{"X-Token", "secret\r\nX-Injected: 1"}}, {}, {}}, HttpError::Kind::invalidRequest},
+      {{"GET", server.url() + "/", {{"X-Token", "secret\r\nX-Injected: 1"}}, {}, {}},
+       HttpError::Kind::invalidRequest},
       {{"GET", server.url() + "/", {{"Bad Name", "v"}}, {}, {}}, HttpError::Kind::invalidRequest},
       {{"GET A", server.url() + "/", {}, {}, {}}, HttpError::Kind::invalidRequest},
       {{"GET", server.url() + "/", {}, "body", {}}, HttpError::Kind::invalidRequest},
@@ -126,12 +131,17 @@ TEST_F(HttpClientTest, RefusesWhatItWillNotSendWithoutSendingAnything) {
 TEST_F(HttpClientTest, FollowsRedirectsAndKeepsCredentialsToTheSameOrigin) {
   LoopbackBackend other;
   other.mount("", echo);
-  server.mount("/same", [&](const LoopbackRequest&) { return LoopbackResponse{307, {{"Location", "/landing"}}, ""}; });
+  server.mount("/same", [&](const LoopbackRequest&) {
+    return LoopbackResponse{307, {{"Location", "/landing"}}, ""};
+  });
   server.mount("/other", [&](const LoopbackRequest&) {
     return LoopbackResponse{302, {{"Location", other.url() + "/landing"}}, ""};
   });
-  server.mount("/see-other", [&](const LoopbackRequest&) { return LoopbackResponse{303, {{"Location", "/landing"}}, ""}; });
-  const std::vector<HttpHeader> headers = {{"Apikey", "key"}, {"Authorization", "Bearer token"}, {"Accept", "application/json"}};
+  server.mount("/see-other", [&](const LoopbackRequest&) {
+    return LoopbackResponse{303, {{"Location", "/landing"}}, ""};
+  });
+  const std::vector<HttpHeader> headers = {
+      {"Apikey", "key"}, {"Authorization", "Bearer token"}, {"Accept", "application/json"}};
 
   send({"POST", server.url() + "/same", headers, "kept", {}});
   auto landed = server.requests().back();
@@ -153,11 +163,17 @@ TEST_F(HttpClientTest, FollowsRedirectsAndKeepsCredentialsToTheSameOrigin) {
 }
 
 TEST_F(HttpClientTest, BoundsRedirectsAndRefusesOtherSchemes) {
-  server.mount("/loop", [](const LoopbackRequest&) { return LoopbackResponse{302, {{"Location", "/loop"}}, ""}; });
-  server.mount("/ftp", [](const LoopbackRequest&) { return LoopbackResponse{302, {{"Location", "ftp://127.0.0.1/x"}}, ""}; });
-  EXPECT_EQ(failure({"GET", server.url() + "/loop", {}, {}, {}}).kind(), HttpError::Kind::tooManyRedirects);
+  server.mount("/loop", [](const LoopbackRequest&) {
+    return LoopbackResponse{302, {{"Location", "/loop"}}, ""};
+  });
+  server.mount("/ftp", [](const LoopbackRequest&) {
+    return LoopbackResponse{302, {{"Location", "ftp://127.0.0.1/x"}}, ""};
+  });
+  EXPECT_EQ(failure({"GET", server.url() + "/loop", {}, {}, {}}).kind(),
+            HttpError::Kind::tooManyRedirects);
   EXPECT_EQ(server.requestCount(), 1u + client->options().maxRedirects);
-  EXPECT_EQ(failure({"GET", server.url() + "/ftp", {}, {}, {}}).kind(), HttpError::Kind::unsupportedURL);
+  EXPECT_EQ(failure({"GET", server.url() + "/ftp", {}, {}, {}}).kind(),
+            HttpError::Kind::unsupportedURL);
 }
 
 TEST_F(HttpClientTest, TransportFailuresAreErrorsThatNameNoSecret) {
@@ -165,8 +181,13 @@ TEST_F(HttpClientTest, TransportFailuresAreErrorsThatNameNoSecret) {
     LoopbackFault fault;
     HttpError::Kind kind;
   };
-  server.mount("/big", [](const LoopbackRequest&) { return LoopbackResponse{200, {}, std::string(5000, 'x')}; });
-  client = HttpClient::create({.connectTimeout = 2000ms, .totalTimeout = 10'000ms, .maxResponseBytes = 4096, .maxRedirects = 5});
+  server.mount("/big", [](const LoopbackRequest&) {
+    return LoopbackResponse{200, {}, std::string(5000, 'x')};
+  });
+  client = HttpClient::create({.connectTimeout = 2000ms,
+                               .totalTimeout = 10'000ms,
+                               .maxResponseBytes = 4096,
+                               .maxRedirects = 5});
   const std::vector<Case> cases = {
       {LoopbackFault::dropBeforeHandling(), HttpError::Kind::transferFailed},
       {LoopbackFault::dropAfterHandling(), HttpError::Kind::transferFailed},
@@ -176,27 +197,35 @@ TEST_F(HttpClientTest, TransportFailuresAreErrorsThatNameNoSecret) {
     SCOPED_TRACE(static_cast<int>(c.fault.kind));
     // Twice: a request dropped on a kept-alive connection is sent once more on a fresh one.
     server.failNext(c.fault, 2);
-    const auto error = failure({"POST", server.url() + "/echo?token=secret", {{"Authorization", "Bearer secret"}}, "body", {}});
+    const auto error = failure({"POST",
+                                server.url() + "/echo?token=secret",
+                                {{"Authorization", "Bearer secret"}},
+                                "body",
+                                {}});
     EXPECT_EQ(error.kind(), c.kind);
     EXPECT_NE(error.description().find("/echo"), std::string::npos);
     EXPECT_EQ(error.description().find("secret"), std::string::npos) << error.description();
     server.clearFaults();
   }
-  EXPECT_EQ(failure({"GET", server.url() + "/big", {}, {}, {}}).kind(), HttpError::Kind::responseTooLarge);
+  EXPECT_EQ(failure({"GET", server.url() + "/big", {}, {}, {}}).kind(),
+            HttpError::Kind::responseTooLarge);
 
   server.failNext(LoopbackFault::delayed(2000ms));
-  EXPECT_EQ(failure({"GET", server.url() + "/slow", {}, {}, 100ms}).kind(), HttpError::Kind::timedOut);
+  EXPECT_EQ(failure({"GET", server.url() + "/slow", {}, {}, 100ms}).kind(),
+            HttpError::Kind::timedOut);
 
   int closedPort = 0;
   {
     LoopbackBackend gone;
     closedPort = gone.port();
   }
-  EXPECT_EQ(failure({"GET", "http://127.0.0.1:" + std::to_string(closedPort) + "/", {}, {}, {}}).kind(),
-            HttpError::Kind::connectionFailed);
+  EXPECT_EQ(
+      failure({"GET", "http://127.0.0.1:" + std::to_string(closedPort) + "/", {}, {}, {}}).kind(),
+      HttpError::Kind::connectionFailed);
 }
 
-Task<void> sendAndKeepFailure(std::shared_ptr<HttpClient> client, std::string url, std::exception_ptr& failure) {
+Task<void> sendAndKeepFailure(std::shared_ptr<HttpClient> client, std::string url,
+                              std::exception_ptr& failure) {
   try {
     auto pending = client->send({"GET", url, {}, {}, {}});
     co_await std::move(pending);

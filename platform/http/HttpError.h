@@ -21,7 +21,8 @@ class HttpError : public std::runtime_error {
     shutDown,          // the client was destroyed while the request was under way
   };
 
-  HttpError(Kind kind, const std::string& description) : std::runtime_error(description), kind_(kind) {}
+  HttpError(Kind kind, const std::string& description)
+      : std::runtime_error(description), kind_(kind) {}
 
   Kind kind() const noexcept { return kind_; }
   std::string description() const { return what(); }

@@ -15,7 +15,8 @@ std::string percentEncoded(std::string_view text, std::string_view alsoKept) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                            byte == '_' || byte == '~';
     if (unreserved || alsoKept.find(c) != std::string_view::npos) {
       out += c;
     } else {
@@ -30,7 +31,8 @@ std::string percentEncoded(std::string_view text, std::string_view alsoKept) {
 std::string redactedURL(std::string_view url) {
   const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
   const std::string text(url);
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return "<invalid URL>";
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+    return "<invalid URL>";
   const auto part = [&](CURLUPart which) {
     char* value = nullptr;
     std::string result;

@@ -33,8 +33,9 @@ class Descriptor {
 };
 
 [[noreturn]] void fail(std::string_view operation, const fs::path& path, int error) {
-  throw FileError(std::string(operation) + " " + path.string() + ": " + std::generic_category().message(error),
-                  std::error_code(error, std::generic_category()));
+  throw FileError(
+      std::string(operation) + " " + path.string() + ": " + std::generic_category().message(error),
+      std::error_code(error, std::generic_category()));
 }
 
 // Whether `path` (not followed when a link) is owned by this process's user.
@@ -46,7 +47,8 @@ void prepareFolder(const fs::path& folder) {
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) fail("cannot read", folder, errno);
   if (!S_ISDIR(info.st_mode) || !isOwnedByUs(info)) fail("refusing to use", folder, EACCES);
-  if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) fail("cannot set the mode of", folder, errno);
+  if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+    fail("cannot set the mode of", folder, errno);
 }
 
 }  // namespace
@@ -65,7 +67,8 @@ std::optional<std::string> SessionFile::load() const {
   Descriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) return std::nullopt;
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || !isOwnedByUs(info) || info.st_size > maxSessionBytes) {
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || !isOwnedByUs(info) ||
+      info.st_size > maxSessionBytes) {
     return std::nullopt;
   }
   std::string text(static_cast<std::size_t>(info.st_size), '\0');

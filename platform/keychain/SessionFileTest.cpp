@@ -57,13 +57,22 @@ TEST_F(SessionFileTest, AFileThatIsNotOursIsNoSessionAndStays) {
     std::function<void()> plant;
   };
   const std::vector<Case> cases = {
-      {"a link", [&] { fs::remove(file.path()); fs::create_symlink(elsewhere, file.path()); }},
-      {"a folder", [&] { fs::remove(file.path()); fs::create_directory(file.path()); }},
+      {"a link",
+       [&] {
+         fs::remove(file.path());
+         fs::create_symlink(elsewhere, file.path());
+       }},
+      {"a folder",
+       [&] {
+         fs::remove(file.path());
+         fs::create_directory(file.path());
+       }},
       {"another owner",
        [&] {
          fs::remove(file.path());
          std::ofstream(file.path()) << "{}";
-         if (::chown(file.path().c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0) GTEST_SKIP() << "cannot chown";
+         if (::chown(file.path().c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+           GTEST_SKIP() << "cannot chown";
        }},
   };
   for (const auto& c : cases) {

@@ -23,20 +23,23 @@ constexpr double longestWait = 1e9;
 
 std::shared_ptr<NotificationCenter> NotificationCenter::current() {
   // Never destroyed: at exit it would go after the main actor's context its timers live on.
-  static const auto* center = new std::shared_ptr<NotificationCenter>(DesktopNotificationCenter::create());
+  static const auto* center =
+      new std::shared_ptr<NotificationCenter>(DesktopNotificationCenter::create());
   return *center;
 }
 
-std::shared_ptr<DesktopNotificationCenter> DesktopNotificationCenter::create(std::string applicationName) {
+std::shared_ptr<DesktopNotificationCenter> DesktopNotificationCenter::create(
+    std::string applicationName) {
   auto center = std::shared_ptr<DesktopNotificationCenter>(new DesktopNotificationCenter());
   std::weak_ptr<DesktopNotificationCenter> owner = center;
-  center->bus_ = std::make_shared<NotificationBus>(std::move(applicationName), [owner](const NotificationBus::Event& event) {
-    boost::asio::post(MainActor::executor(), [owner, event] {
-      if (auto self = owner.lock()) {
-        self->handle(event);
-      }
-    });
-  });
+  center->bus_ = std::make_shared<NotificationBus>(
+      std::move(applicationName), [owner](const NotificationBus::Event& event) {
+        boost::asio::post(MainActor::executor(), [owner, event] {
+          if (auto self = owner.lock()) {
+            self->handle(event);
+          }
+        });
+      });
   return center;
 }
 
@@ -58,7 +61,8 @@ Task<std::vector<NotificationRequest>> DesktopNotificationCenter::pendingNotific
   co_return pending_.requests();
 }
 
-void DesktopNotificationCenter::removePendingNotificationRequests(const std::vector<std::string>& identifiers) {
+void DesktopNotificationCenter::removePendingNotificationRequests(
+    const std::vector<std::string>& identifiers) {
   assertOnMainActor("DesktopNotificationCenter::removePendingNotificationRequests");
   pending_.remove(identifiers);
   for (const auto& identifier : identifiers) {
@@ -83,10 +87,11 @@ void DesktopNotificationCenter::setDefaultActionHandler(DefaultActionHandler han
 void DesktopNotificationCenter::arm(const PendingNotifications::Entry& entry) {
   const double wait = std::min(entry.request.trigger.timeInterval, longestWait);
   auto timer = std::make_unique<boost::asio::steady_timer>(
-      MainActor::executor(),
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(wait)));
+      MainActor::executor(), std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(wait)));
   std::weak_ptr<DesktopNotificationCenter> owner = weak_from_this();
-  timer->async_wait([owner, identifier = entry.request.identifier, serial = entry.serial](boost::system::error_code error) {
+  timer->async_wait([owner, identifier = entry.request.identifier,
+                     serial = entry.serial](boost::system::error_code error) {
     auto self = owner.lock();
     if (!error && self) {
       self->fire(identifier, serial);
@@ -106,7 +111,8 @@ void DesktopNotificationCenter::fire(const std::string& identifier, std::uint64_
 }
 
 Task<void> DesktopNotificationCenter::show(std::weak_ptr<DesktopNotificationCenter> owner,
-                                           std::shared_ptr<NotificationBus> bus, NotificationRequest request) {
+                                           std::shared_ptr<NotificationBus> bus,
+                                           NotificationRequest request) {
   const NotificationBus::Shown shown = co_await bus->show(request.content);
   if (auto self = owner.lock()) {
     self->shown_[{shown.service, shown.id}] = std::move(request);

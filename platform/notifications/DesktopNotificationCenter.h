@@ -27,8 +27,9 @@
 
 namespace platform::notifications {
 
-class DesktopNotificationCenter final : public NotificationCenter,
-                                        public std::enable_shared_from_this<DesktopNotificationCenter> {
+class DesktopNotificationCenter final
+    : public NotificationCenter,
+      public std::enable_shared_from_this<DesktopNotificationCenter> {
  public:
   // `applicationName` is the sender's name the desktop shows with each notification.
   static std::shared_ptr<DesktopNotificationCenter> create(std::string applicationName = "Vorn");
@@ -45,8 +46,8 @@ class DesktopNotificationCenter final : public NotificationCenter,
 
   void arm(const PendingNotifications::Entry& entry);
   void fire(const std::string& identifier, std::uint64_t serial);
-  static Task<void> show(std::weak_ptr<DesktopNotificationCenter> owner, std::shared_ptr<NotificationBus> bus,
-                         NotificationRequest request);
+  static Task<void> show(std::weak_ptr<DesktopNotificationCenter> owner,
+                         std::shared_ptr<NotificationBus> bus, NotificationRequest request);
   void handle(const NotificationBus::Event& event);
 
   PendingNotifications pending_;

@@ -44,18 +44,20 @@ GDBusConnection* connectToSessionBus() {
   if (!address) {
     return nullptr;
   }
-  const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, nullptr);
+  const auto flags =
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+  GDBusConnection* connection =
+      g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, nullptr);
   g_free(address);
   return connection;
 }
 
 // Waits until the bus has handled everything `connection` sent before.
 void roundTrip(GDBusConnection* connection) {
-  GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "GetId", nullptr, nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+      nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
   if (reply) {
     g_variant_unref(reply);
   }
@@ -75,7 +77,8 @@ class FakeNotificationService {
     std::uint32_t id = 0;
   };
 
-  explicit FakeNotificationService(std::vector<std::string> capabilities) : capabilities_(std::move(capabilities)) {}
+  explicit FakeNotificationService(std::vector<std::string> capabilities)
+      : capabilities_(std::move(capabilities)) {}
   ~FakeNotificationService() {
     onThread([this] {
       if (connection_) {
@@ -95,14 +98,17 @@ class FakeNotificationService {
         return false;
       }
       GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-      static const GDBusInterfaceVTable vtable{&FakeNotificationService::onCall, nullptr, nullptr, {}};
-      registration_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/Notifications",
-                                                        node->interfaces[0], &vtable, this, nullptr, nullptr);
+      static const GDBusInterfaceVTable vtable{
+          &FakeNotificationService::onCall, nullptr, nullptr, {}};
+      registration_ =
+          g_dbus_connection_register_object(connection_, "/org/freedesktop/Notifications",
+                                            node->interfaces[0], &vtable, this, nullptr, nullptr);
       g_dbus_node_info_unref(node);
       GVariant* reply = g_dbus_connection_call_sync(
-          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", "org.freedesktop.Notifications", 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
-          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "RequestName",
+          g_variant_new("(su)", "org.freedesktop.Notifications", 4u /* do not queue */),
+          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
       std::uint32_t result = 0;
       if (reply) {
         g_variant_get(reply, "(u)", &result);
@@ -117,7 +123,9 @@ class FakeNotificationService {
     return shown_;
   }
 
-  void emitActionInvoked(std::uint32_t id, const char* key) { emit("ActionInvoked", g_variant_new("(us)", id, key)); }
+  void emitActionInvoked(std::uint32_t id, const char* key) {
+    emit("ActionInvoked", g_variant_new("(us)", id, key));
+  }
   void emitClosed(std::uint32_t id) { emit("NotificationClosed", g_variant_new("(uu)", id, 2u)); }
 
   // The same click, sent by another client of the bus that does not own the service's name.
@@ -125,8 +133,8 @@ class FakeNotificationService {
     onThread([&] {
       GDBusConnection* impostor = connectToSessionBus();
       g_dbus_connection_emit_signal(impostor, nullptr, "/org/freedesktop/Notifications",
-                                    "org.freedesktop.Notifications", "ActionInvoked", g_variant_new("(us)", id, key),
-                                    nullptr);
+                                    "org.freedesktop.Notifications", "ActionInvoked",
+                                    g_variant_new("(us)", id, key), nullptr);
       roundTrip(impostor);
       g_dbus_connection_close_sync(impostor, nullptr, nullptr);
       g_object_unref(impostor);
@@ -165,9 +173,11 @@ class FakeNotificationService {
       }
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &list));
     } else if (name == "Notify") {
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", self->record(parameters)));
+      g_dbus_method_invocation_return_value(invocation,
+                                            g_variant_new("(u)", self->record(parameters)));
     } else if (name == "GetServerInformation") {
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "fake", "vorn", "1", "1.2"));
+      g_dbus_method_invocation_return_value(invocation,
+                                            g_variant_new("(ssss)", "fake", "vorn", "1", "1.2"));
     } else {
       g_dbus_method_invocation_return_value(invocation, nullptr);
     }
@@ -179,8 +189,8 @@ class FakeNotificationService {
     GVariantIter* actions = nullptr;
     GVariant* hints = nullptr;
     gint32 timeout = 0;
-    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &appName, &replaces, &icon, &summary, &body, &actions, &hints,
-                  &timeout);
+    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &appName, &replaces, &icon, &summary, &body,
+                  &actions, &hints, &timeout);
     Shown shown{appName, summary, body, {}, false, 0};
     const char* action = nullptr;
     while (g_variant_iter_loop(actions, "&s", &action)) {
@@ -246,7 +256,8 @@ TEST(DesktopNotificationCenter, WithoutASessionBusPermissionIsDeniedAndNothingTh
   runToCompletion(center->add(requestIn("early", 0.01, "body")));
   ASSERT_TRUE(runUntil([&] { return !capture.lines().empty(); }));
   ASSERT_EQ(capture.lines().size(), 1u);
-  EXPECT_TRUE(capture.lines()[0].starts_with("DesktopNotificationCenter.show failed: no session bus:"))
+  EXPECT_TRUE(
+      capture.lines()[0].starts_with("DesktopNotificationCenter.show failed: no session bus:"))
       << capture.lines()[0];
   EXPECT_TRUE(runToCompletion(center->pendingNotificationRequests()).empty());
 
@@ -274,7 +285,8 @@ class DesktopNotificationCenterOnBus : public ::testing::Test {
   }
 
   std::optional<FakeNotificationService> service;
-  std::shared_ptr<DesktopNotificationCenter> center = DesktopNotificationCenter::create("Vorn Test");
+  std::shared_ptr<DesktopNotificationCenter> center =
+      DesktopNotificationCenter::create("Vorn Test");
 };
 
 TEST_F(DesktopNotificationCenterOnBus, ShowsEachRequestAtItsTimeAndHandsBackTheOneClicked) {
@@ -284,7 +296,8 @@ TEST_F(DesktopNotificationCenterOnBus, ShowsEachRequestAtItsTimeAndHandsBackTheO
 
   NotificationRequest glance = requestIn("vorn.glance.1", 0.05, "苹果 <b>&");
   glance.content.subtitle = "n. · /ˈæp.əl/";
-  glance.content.userInfo = {{"action", "open_word_detail"}, {"wordId", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}};
+  glance.content.userInfo = {{"action", "open_word_detail"},
+                             {"wordId", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}};
   NotificationRequest review = requestIn("vorn.review.2", 0.1, "3 个单词到点了,点开写几个");
   review.content.sound = NotificationSound::defaultSound;
   std::vector<NotificationRequest> opened;
@@ -302,7 +315,8 @@ TEST_F(DesktopNotificationCenterOnBus, ShowsEachRequestAtItsTimeAndHandsBackTheO
   EXPECT_TRUE(shown[0].suppressSound);
   EXPECT_EQ(shown[1].body, "3 个单词到点了,点开写几个");
   EXPECT_FALSE(shown[1].suppressSound);
-  ASSERT_TRUE(runUntil([&] { return runToCompletion(center->pendingNotificationRequests()).empty(); }));
+  ASSERT_TRUE(
+      runUntil([&] { return runToCompletion(center->pendingNotificationRequests()).empty(); }));
 
   // Only the service that showed a notification speaks for it: another client's click is ignored.
   service->emitActionInvokedAsImpostor(shown[0].id, "default");
@@ -319,7 +333,8 @@ TEST_F(DesktopNotificationCenterOnBus, ShowsEachRequestAtItsTimeAndHandsBackTheO
   EXPECT_EQ(opened[1].identifier, "vorn.review.2");
 }
 
-TEST_F(DesktopNotificationCenterOnBus, ShowsNothingRemovedOrReplacedAndSendsPlainTextWithoutMarkup) {
+TEST_F(DesktopNotificationCenterOnBus,
+       ShowsNothingRemovedOrReplacedAndSendsPlainTextWithoutMarkup) {
   startService({"actions", "body"});
   ASSERT_TRUE(runToCompletion(center->requestAuthorization({.alert = true})));
   runToCompletion(center->add(requestIn("a", 0.05, "old")));
@@ -329,7 +344,8 @@ TEST_F(DesktopNotificationCenterOnBus, ShowsNothingRemovedOrReplacedAndSendsPlai
   runToCompletion(center->add(requestIn("last", 0.15, "last")));
 
   ASSERT_TRUE(runUntil([&] { return service->shown().size() >= 2; }));
-  ASSERT_TRUE(runUntil([&] { return runToCompletion(center->pendingNotificationRequests()).empty(); }));
+  ASSERT_TRUE(
+      runUntil([&] { return runToCompletion(center->pendingNotificationRequests()).empty(); }));
   const auto shown = service->shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].body, "<i>new</i>");

@@ -89,7 +89,8 @@ struct GLibThread::Initiation {
 template <typename F>
 Task<std::invoke_result_t<F&>> GLibThread::run(F work) {
   using R = std::invoke_result_t<F&>;
-  using Signature = std::conditional_t<std::is_void_v<R>, void(std::exception_ptr), void(std::exception_ptr, R)>;
+  using Signature =
+      std::conditional_t<std::is_void_v<R>, void(std::exception_ptr), void(std::exception_ptr, R)>;
   // Named, not built inside the co_await: g++ 12 destroys such temporaries twice.
   Initiation<R, F> initiation{this, std::move(work)};
   co_return co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, Signature>(

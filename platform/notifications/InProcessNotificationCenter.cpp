@@ -33,7 +33,8 @@ Task<std::vector<NotificationRequest>> InProcessNotificationCenter::pendingNotif
   co_return pending_.requests();
 }
 
-void InProcessNotificationCenter::removePendingNotificationRequests(const std::vector<std::string>& identifiers) {
+void InProcessNotificationCenter::removePendingNotificationRequests(
+    const std::vector<std::string>& identifiers) {
   pending_.remove(identifiers);
 }
 
@@ -61,7 +62,8 @@ void InProcessNotificationCenter::setDefaultActionHandler(DefaultActionHandler h
   defaultAction_ = std::move(handler);
 }
 
-void InProcessNotificationCenter::answerAuthorization(bool granted, std::optional<std::string> error) {
+void InProcessNotificationCenter::answerAuthorization(bool granted,
+                                                      std::optional<std::string> error) {
   std::lock_guard lock(mutex_);
   granted_ = granted;
   authorizationError_ = std::move(error);
@@ -82,7 +84,9 @@ void InProcessNotificationCenter::failAdds(AddFailure failure) {
   addFailure_ = std::move(failure);
 }
 
-std::vector<NotificationRequest> InProcessNotificationCenter::pending() const { return pending_.requests(); }
+std::vector<NotificationRequest> InProcessNotificationCenter::pending() const {
+  return pending_.requests();
+}
 
 double InProcessNotificationCenter::now() const {
   std::lock_guard lock(mutex_);
@@ -107,8 +111,9 @@ bool InProcessNotificationCenter::open(const std::string& identifier) {
   DefaultActionHandler handler;
   {
     std::lock_guard lock(mutex_);
-    const auto found = std::find_if(delivered_.rbegin(), delivered_.rend(),
-                                    [&](const NotificationRequest& r) { return r.identifier == identifier; });
+    const auto found =
+        std::find_if(delivered_.rbegin(), delivered_.rend(),
+                     [&](const NotificationRequest& r) { return r.identifier == identifier; });
     if (found == delivered_.rend()) {
       return false;
     }

@@ -38,7 +38,8 @@ class InProcessNotificationCenterTest : public ::testing::Test {
   std::shared_ptr<InProcessNotificationCenter> center = InProcessNotificationCenter::create();
 };
 
-TEST_F(InProcessNotificationCenterTest, ReplacesBySameIdentifierRemovesByIdentifierAndDeliversEarliestFirst) {
+TEST_F(InProcessNotificationCenterTest,
+       ReplacesBySameIdentifierRemovesByIdentifierAndDeliversEarliestFirst) {
   runToCompletion(center->add(requestIn("a", 60)));
   runToCompletion(center->add(requestIn("b", 10)));
   runToCompletion(center->add(requestIn("c", 30)));
@@ -63,7 +64,8 @@ TEST_F(InProcessNotificationCenterTest, ReplacesBySameIdentifierRemovesByIdentif
 
 TEST_F(InProcessNotificationCenterTest, RefusesATriggerThatIsNotAPositiveFiniteInterval) {
   for (double seconds : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
-    EXPECT_THROW(runToCompletion(center->add(requestIn("x", seconds))), NotificationError) << seconds;
+    EXPECT_THROW(runToCompletion(center->add(requestIn("x", seconds))), NotificationError)
+        << seconds;
   }
   EXPECT_TRUE(center->pending().empty());
 }
@@ -78,7 +80,8 @@ TEST_F(InProcessNotificationCenterTest, PermissionFollowsTheAnswerAndADeniedCent
 
   center->answerAuthorization(false);
   EXPECT_FALSE(runToCompletion(center->requestAuthorization({.sound = true, .alert = true})));
-  EXPECT_EQ(center->lastAuthorizationOptions(), (AuthorizationOptions{.sound = true, .alert = true}));
+  EXPECT_EQ(center->lastAuthorizationOptions(),
+            (AuthorizationOptions{.sound = true, .alert = true}));
   EXPECT_EQ(runToCompletion(center->authorizationStatus()), AuthorizationStatus::denied);
   EXPECT_THROW(runToCompletion(center->add(requestIn("after", 5))), NotificationError);
   EXPECT_EQ(identifiers(center->pending()), std::vector<std::string>{"before"});

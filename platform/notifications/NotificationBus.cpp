@@ -28,12 +28,13 @@ struct VariantDeleter {
 using VariantPtr = std::unique_ptr<GVariant, VariantDeleter>;
 
 // A blocking call; the reply, or nothing with `error` set.
-VariantPtr call(GDBusConnection* connection, const char* destination, const char* path, const char* interface,
-                const char* method, GVariant* parameters, const char* replyType, std::string& error) {
+VariantPtr call(GDBusConnection* connection, const char* destination, const char* path,
+                const char* interface, const char* method, GVariant* parameters,
+                const char* replyType, std::string& error) {
   GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(connection, destination, path, interface, method, parameters,
-                                                G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs,
-                                                nullptr, &raw);
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection, destination, path, interface, method, parameters, G_VARIANT_TYPE(replyType),
+      G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, &raw);
   if (raw) {
     std::unique_ptr<GError, ErrorDeleter> owned(raw);
     error = raw->message;
@@ -44,9 +45,10 @@ VariantPtr call(GDBusConnection* connection, const char* destination, const char
 
 // The service's capabilities; nothing when it does not answer. Calling the well-known name
 // also starts a service the bus can activate.
-std::optional<std::vector<std::string>> capabilities(GDBusConnection* connection, std::string& error) {
-  VariantPtr reply =
-      call(connection, serviceName, objectPath, interfaceName, "GetCapabilities", nullptr, "(as)", error);
+std::optional<std::vector<std::string>> capabilities(GDBusConnection* connection,
+                                                     std::string& error) {
+  VariantPtr reply = call(connection, serviceName, objectPath, interfaceName, "GetCapabilities",
+                          nullptr, "(as)", error);
   if (!reply) {
     return std::nullopt;
   }
@@ -97,8 +99,9 @@ GDBusConnection* NotificationBus::connection(std::string& error) {
   GError* raw = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
   if (address) {
-    const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    const auto flags =
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
     connection_ = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, &raw);
     g_free(address);
   }
@@ -110,9 +113,9 @@ GDBusConnection* NotificationBus::connection(std::string& error) {
   // Made on this thread, so the signals are dispatched here. Any sender is let through and
   // checked against the service that showed the notification, since a subscription by
   // well-known name would trust whoever claims to send from it.
-  subscription_ = g_dbus_connection_signal_subscribe(connection_, nullptr, interfaceName, nullptr, objectPath,
-                                                     nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &NotificationBus::onSignal,
-                                                     this, nullptr);
+  subscription_ = g_dbus_connection_signal_subscribe(connection_, nullptr, interfaceName, nullptr,
+                                                     objectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                     &NotificationBus::onSignal, this, nullptr);
   return connection_;
 }
 
@@ -140,8 +143,9 @@ NotificationBus::Shown NotificationBus::showHere(const NotificationContent& cont
     throw NotificationError("no notification service: " + error);
   }
   // The reply names the service's current owner, whose signals alone are believed later.
-  VariantPtr owner = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                          "GetNameOwner", g_variant_new("(s)", serviceName), "(s)", error);
+  VariantPtr owner =
+      call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+           "GetNameOwner", g_variant_new("(s)", serviceName), "(s)", error);
   if (!owner) {
     throw NotificationError("no notification service: " + error);
   }
@@ -150,11 +154,12 @@ NotificationBus::Shown NotificationBus::showHere(const NotificationContent& cont
 
   // Words and the user's own lines must show as written, never as markup; the summary is plain
   // text for every service.
-  const bool markup = std::find(serverCapabilities->begin(), serverCapabilities->end(), "body-markup") !=
-                      serverCapabilities->end();
+  const bool markup = std::find(serverCapabilities->begin(), serverCapabilities->end(),
+                                "body-markup") != serverCapabilities->end();
   // D-Bus strings must be well-formed UTF-8, or GLib refuses the whole message.
   const std::string title = text::validated(content.title);
-  std::string body = text::validated(content.subtitle.empty() ? content.body : content.subtitle + "\n" + content.body);
+  std::string body = text::validated(
+      content.subtitle.empty() ? content.body : content.subtitle + "\n" + content.body);
   if (markup) {
     body = escaped(body);
   }
@@ -168,9 +173,10 @@ NotificationBus::Shown NotificationBus::showHere(const NotificationContent& cont
   if (!content.sound) {
     g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
   }
-  GVariant* parameters = g_variant_new("(susssasa{sv}i)", applicationName_.c_str(), 0u, "", title.c_str(),
-                                       body.c_str(), &actions, &hints, -1);
-  VariantPtr reply = call(bus, service, objectPath, interfaceName, "Notify", parameters, "(u)", error);
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", applicationName_.c_str(), 0u, "",
+                                       title.c_str(), body.c_str(), &actions, &hints, -1);
+  VariantPtr reply =
+      call(bus, service, objectPath, interfaceName, "Notify", parameters, "(u)", error);
   if (!reply) {
     throw NotificationError("the notification service refused the notification: " + error);
   }
@@ -179,8 +185,8 @@ NotificationBus::Shown NotificationBus::showHere(const NotificationContent& cont
   return shown;
 }
 
-void NotificationBus::onSignal(GDBusConnection*, const char* sender, const char*, const char*, const char* member,
-                               GVariant* parameters, void* self) {
+void NotificationBus::onSignal(GDBusConnection*, const char* sender, const char*, const char*,
+                               const char* member, GVariant* parameters, void* self) {
   auto* bus = static_cast<NotificationBus*>(self);
   Event event;
   event.sender = sender ? sender : "";
@@ -190,7 +196,8 @@ void NotificationBus::onSignal(GDBusConnection*, const char* sender, const char*
     g_variant_get(parameters, "(u&s)", &event.id, &key);
     event.kind = Event::Kind::actionInvoked;
     event.actionKey = key;
-  } else if (name == "NotificationClosed" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+  } else if (name == "NotificationClosed" &&
+             g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     std::uint32_t reason = 0;
     g_variant_get(parameters, "(uu)", &event.id, &reason);
     event.kind = Event::Kind::closed;

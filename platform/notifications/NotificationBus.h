@@ -58,8 +58,8 @@ class NotificationBus {
   GDBusConnection* connection(std::string& error);
   void disconnect();
   Shown showHere(const NotificationContent& content);
-  static void onSignal(GDBusConnection*, const char* sender, const char* path, const char* interface,
-                       const char* member, GVariant* parameters, void* self);
+  static void onSignal(GDBusConnection*, const char* sender, const char* path,
+                       const char* interface, const char* member, GVariant* parameters, void* self);
 
   const std::string applicationName_;
   const EventHandler onEvent_;

@@ -27,7 +27,8 @@ struct NotificationContent {
 struct TimeIntervalNotificationTrigger {
   double timeInterval = 0;
 
-  friend bool operator==(const TimeIntervalNotificationTrigger&, const TimeIntervalNotificationTrigger&) = default;
+  friend bool operator==(const TimeIntervalNotificationTrigger&,
+                         const TimeIntervalNotificationTrigger&) = default;
 };
 
 struct NotificationRequest {

@@ -14,7 +14,8 @@ PendingNotifications::Entry PendingNotifications::add(NotificationRequest reques
     throw NotificationError("the time interval must be greater than 0");
   }
   std::lock_guard lock(mutex_);
-  std::erase_if(entries_, [&](const Entry& entry) { return entry.request.identifier == request.identifier; });
+  std::erase_if(entries_,
+                [&](const Entry& entry) { return entry.request.identifier == request.identifier; });
   entries_.push_back(Entry{std::move(request), now + interval, nextSerial_++});
   return entries_.back();
 }
@@ -22,7 +23,8 @@ PendingNotifications::Entry PendingNotifications::add(NotificationRequest reques
 void PendingNotifications::remove(const std::vector<std::string>& identifiers) {
   const std::unordered_set<std::string> gone(identifiers.begin(), identifiers.end());
   std::lock_guard lock(mutex_);
-  std::erase_if(entries_, [&](const Entry& entry) { return gone.contains(entry.request.identifier); });
+  std::erase_if(entries_,
+                [&](const Entry& entry) { return gone.contains(entry.request.identifier); });
 }
 
 std::vector<NotificationRequest> PendingNotifications::requests() const {
@@ -35,7 +37,8 @@ std::vector<NotificationRequest> PendingNotifications::requests() const {
   return result;
 }
 
-std::optional<NotificationRequest> PendingNotifications::take(const std::string& identifier, std::uint64_t serial) {
+std::optional<NotificationRequest> PendingNotifications::take(const std::string& identifier,
+                                                              std::uint64_t serial) {
   std::lock_guard lock(mutex_);
   const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
     return entry.serial == serial && entry.request.identifier == identifier;
@@ -52,12 +55,13 @@ std::vector<NotificationRequest> PendingNotifications::takeDue(double now) {
   std::vector<Entry> due;
   {
     std::lock_guard lock(mutex_);
-    const auto firstKept = std::stable_partition(entries_.begin(), entries_.end(),
-                                                 [&](const Entry& entry) { return entry.fireAt <= now; });
+    const auto firstKept = std::stable_partition(
+        entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.fireAt <= now; });
     due.assign(std::make_move_iterator(entries_.begin()), std::make_move_iterator(firstKept));
     entries_.erase(entries_.begin(), firstKept);
   }
-  std::stable_sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) { return a.fireAt < b.fireAt; });
+  std::stable_sort(due.begin(), due.end(),
+                   [](const Entry& a, const Entry& b) { return a.fireAt < b.fireAt; });
   std::vector<NotificationRequest> result;
   result.reserve(due.size());
   for (auto& entry : due) {

@@ -9,9 +9,11 @@ namespace platform::ui {
 namespace {
 
 bool isWide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xA960 && c <= 0xA97F) ||
-         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFF);
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x9FFF) ||
+         (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7AF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+         (c >= 0x20000 && c <= 0x3FFFF);
 }
 
 struct Glyph {
@@ -29,7 +31,8 @@ std::vector<Glyph> glyphs(const TextRequest& request) {
       const char32_t c = platform::text::scalars(grapheme).front();
       const bool wide = isWide(c);
       const double em = wide ? FakeTextMeasurer::wideAdvanceEm : FakeTextMeasurer::advanceEm;
-      out.push_back({em * run.font.size + run.tracking, run.font.size, c == U' ' || c == U'\t', wide});
+      out.push_back(
+          {em * run.font.size + run.tracking, run.font.size, c == U' ' || c == U'\t', wide});
     }
   }
   return out;
@@ -82,15 +85,18 @@ double largestFont(const std::vector<Glyph>& g, Line line, double fallback) {
 
 TextMetrics FakeTextMeasurer::measure(const TextRequest& request) {
   const auto g = glyphs(request);
-  const double firstSize = request.runs.empty() ? Font::body().size : request.runs.front().font.size;
+  const double firstSize =
+      request.runs.empty() ? Font::body().size : request.runs.front().font.size;
   auto lines = wrap(g, request.width);
   TextMetrics metrics;
   std::vector<double> widths;
-  if (request.lineLimit && *request.lineLimit > 0 && lines.size() > static_cast<std::size_t>(*request.lineLimit)) {
+  if (request.lineLimit && *request.lineLimit > 0 &&
+      lines.size() > static_cast<std::size_t>(*request.lineLimit)) {
     lines.resize(static_cast<std::size_t>(*request.lineLimit));
     metrics.truncated = true;
   }
-  if (!metrics.truncated && request.width && lines.size() == 1 && lineWidth(g, lines[0]) > *request.width + 1e-9) {
+  if (!metrics.truncated && request.width && lines.size() == 1 &&
+      lineWidth(g, lines[0]) > *request.width + 1e-9) {
     metrics.truncated = true;  // a single glyph wider than the line
   }
   for (const auto& line : lines) widths.push_back(lineWidth(g, line));
@@ -100,7 +106,8 @@ TextMetrics FakeTextMeasurer::measure(const TextRequest& request) {
     const double ellipsis = advanceEm * (last.end > 0 ? g[last.end - 1].fontSize : firstSize);
     double used = 0;
     std::size_t end = last.begin;
-    while (end < g.size() && used + g[end].advance + ellipsis <= *request.width + 1e-9) used += g[end++].advance;
+    while (end < g.size() && used + g[end].advance + ellipsis <= *request.width + 1e-9)
+      used += g[end++].advance;
     widths.back() = used + ellipsis;
   }
   double height = 0, widest = 0;

@@ -9,7 +9,7 @@ namespace platform::ui {
 // on them, the baseline 0.9 em below a line's top. Wraps after spaces and around CJK characters,
 // breaks an over-long word by grapheme, and ends a cut last line with "…" (0.6 em).
 class FakeTextMeasurer : public TextMeasurer {
-public:
+ public:
   TextMetrics measure(const TextRequest& request) override;
 
   static constexpr double advanceEm = 0.6;

@@ -2,9 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
+#include <unicode/uchar.h>
 #include <map>
 #include <set>
-#include <unicode/uchar.h>
 
 namespace platform::ui {
 
@@ -39,7 +39,8 @@ std::string escapedForXML(const std::string& text) {
 std::string selectionRules(const std::set<std::string>& families) {
   std::string xml = "<?xml version=\"1.0\"?><fontconfig><selectfont><acceptfont>";
   for (const auto& family : families) {
-    xml += "<pattern><patelt name=\"family\"><string>" + escapedForXML(family) + "</string></patelt></pattern>";
+    xml += "<pattern><patelt name=\"family\"><string>" + escapedForXML(family) +
+           "</string></patelt></pattern>";
   }
   return xml + "</acceptfont><rejectfont><pattern/></rejectfont></selectfont></fontconfig>";
 }
@@ -47,8 +48,8 @@ std::string selectionRules(const std::set<std::string>& families) {
 // Characters that start or join an emoji sequence, which Pango draws from the "emoji" family
 // whatever the run's families are.
 bool takesEmojiFamily(gunichar c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION) || c == 0x200D || c == 0x20E3 ||
-         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0020 && c <= 0xE007F);
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION) || c == 0x200D ||
+         c == 0x20E3 || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0020 && c <= 0xE007F);
 }
 
 }  // namespace
@@ -58,7 +59,8 @@ struct FamilyFontSet::Impl {
   std::map<std::string, FcCharSet*, std::less<>> coverage;  // by family list
 };
 
-FamilyFontSet::FamilyFontSet(const std::vector<std::string>& familyLists) : impl_(std::make_unique<Impl>()) {
+FamilyFontSet::FamilyFontSet(const std::vector<std::string>& familyLists)
+    : impl_(std::make_unique<Impl>()) {
   std::set<std::string> families;
   for (const auto& list : familyLists) {
     for (auto& family : splitFamilies(list)) families.insert(std::move(family));
@@ -68,7 +70,8 @@ FamilyFontSet::FamilyFontSet(const std::vector<std::string>& familyLists) : impl
   impl_->config = FcInitLoadConfig();
   if (!impl_->config) return;
   const std::string rules = selectionRules(families);
-  if (!FcConfigParseAndLoadFromMemory(impl_->config, reinterpret_cast<const FcChar8*>(rules.c_str()), FcTrue) ||
+  if (!FcConfigParseAndLoadFromMemory(impl_->config,
+                                      reinterpret_cast<const FcChar8*>(rules.c_str()), FcTrue) ||
       !FcConfigBuildFonts(impl_->config)) {
     FcConfigDestroy(impl_->config);
     impl_->config = nullptr;
@@ -91,7 +94,8 @@ FamilyFontSet::FamilyFontSet(const std::vector<std::string>& familyLists) : impl
       }
       FcPatternDestroy(pattern);
     }
-    if (const auto it = impl_->coverage.find(list); it != impl_->coverage.end()) FcCharSetDestroy(it->second);
+    if (const auto it = impl_->coverage.find(list); it != impl_->coverage.end())
+      FcCharSetDestroy(it->second);
     impl_->coverage[list] = union_;
   }
   FcObjectSetDestroy(objects);

@@ -18,7 +18,7 @@ namespace platform::ui {
 // the full sort as in a sort of those families' fonts alone: the text is shaped and drawn alike.
 // `covers` tells which texts those are; the others need the full set.
 class FamilyFontSet {
-public:
+ public:
   // `familyLists` as Pango takes them ("Noto Sans,Noto Sans CJK SC,DejaVu Sans"). The fonts come
   // from fontconfig's caches, so building the set reads no font file.
   explicit FamilyFontSet(const std::vector<std::string>& familyLists);
@@ -35,7 +35,7 @@ public:
   // family instead.
   bool covers(std::string_view familyList, std::string_view text) const;
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

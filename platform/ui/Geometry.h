@@ -26,7 +26,8 @@ struct Rect {
 
   constexpr Rect() = default;
   constexpr Rect(Point origin, Size size) : origin(origin), size(size) {}
-  constexpr Rect(double x, double y, double width, double height) : origin{x, y}, size{width, height} {}
+  constexpr Rect(double x, double y, double width, double height)
+      : origin{x, y}, size{width, height} {}
 
   constexpr double minX() const { return origin.x; }
   constexpr double midX() const { return origin.x + size.width / 2; }
@@ -36,7 +37,9 @@ struct Rect {
   constexpr double maxY() const { return origin.y + size.height; }
   constexpr double width() const { return size.width; }
   constexpr double height() const { return size.height; }
-  constexpr bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
+  constexpr bool contains(Point p) const {
+    return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
+  }
   constexpr bool operator==(const Rect&) const = default;
 };
 
@@ -44,7 +47,9 @@ struct Rect {
 struct UnitPoint {
   double x = 0;
   double y = 0;
-  constexpr Point in(const Rect& r) const { return {r.minX() + x * r.width(), r.minY() + y * r.height()}; }
+  constexpr Point in(const Rect& r) const {
+    return {r.minX() + x * r.width(), r.minY() + y * r.height()};
+  }
   constexpr bool operator==(const UnitPoint&) const = default;
 };
 
@@ -62,7 +67,8 @@ constexpr Edge operator|(Edge a, Edge b) {
   return static_cast<Edge>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
 }
 constexpr bool contains(Edge set, Edge e) {
-  return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(e)) == static_cast<std::uint8_t>(e);
+  return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(e)) ==
+         static_cast<std::uint8_t>(e);
 }
 
 struct EdgeInsets {
@@ -84,17 +90,25 @@ struct Alignment {
   VerticalAlignment vertical = VerticalAlignment::center;
   constexpr bool operator==(const Alignment&) const = default;
 
-  static const Alignment topLeading, top, topTrailing, leading, center, trailing, bottomLeading, bottom,
-      bottomTrailing;
+  static const Alignment topLeading, top, topTrailing, leading, center, trailing, bottomLeading,
+      bottom, bottomTrailing;
 };
-inline constexpr Alignment Alignment::topLeading{HorizontalAlignment::leading, VerticalAlignment::top};
+inline constexpr Alignment Alignment::topLeading{HorizontalAlignment::leading,
+                                                 VerticalAlignment::top};
 inline constexpr Alignment Alignment::top{HorizontalAlignment::center, VerticalAlignment::top};
-inline constexpr Alignment Alignment::topTrailing{HorizontalAlignment::trailing, VerticalAlignment::top};
-inline constexpr Alignment Alignment::leading{HorizontalAlignment::leading, VerticalAlignment::center};
-inline constexpr Alignment Alignment::center{HorizontalAlignment::center, VerticalAlignment::center};
-inline constexpr Alignment Alignment::trailing{HorizontalAlignment::trailing, VerticalAlignment::center};
-inline constexpr Alignment Alignment::bottomLeading{HorizontalAlignment::leading, VerticalAlignment::bottom};
-inline constexpr Alignment Alignment::bottom{HorizontalAlignment::center, VerticalAlignment::bottom};
-inline constexpr Alignment Alignment::bottomTrailing{HorizontalAlignment::trailing, VerticalAlignment::bottom};
+inline constexpr Alignment Alignment::topTrailing{HorizontalAlignment::trailing,
+                                                  VerticalAlignment::top};
+inline constexpr Alignment Alignment::leading{HorizontalAlignment::leading,
+                                              VerticalAlignment::center};
+inline constexpr Alignment Alignment::center{HorizontalAlignment::center,
+                                             VerticalAlignment::center};
+inline constexpr Alignment Alignment::trailing{HorizontalAlignment::trailing,
+                                               VerticalAlignment::center};
+inline constexpr Alignment Alignment::bottomLeading{HorizontalAlignment::leading,
+                                                    VerticalAlignment::bottom};
+inline constexpr Alignment Alignment::bottom{HorizontalAlignment::center,
+                                             VerticalAlignment::bottom};
+inline constexpr Alignment Alignment::bottomTrailing{HorizontalAlignment::trailing,
+                                                     VerticalAlignment::bottom};
 
 }  // namespace platform::ui

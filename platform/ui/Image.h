@@ -10,10 +10,10 @@ namespace platform::ui {
 // colour. Known names: "checkmark", "exclamationmark.triangle.fill"; any other draws nothing and
 // takes no space.
 class Image : public View {
-public:
+ public:
   static Image systemName(std::string name);
 
-private:
+ private:
   explicit Image(std::string name);
 };
 

@@ -4,7 +4,8 @@
 
 namespace platform::ui {
 
-LayoutResult layout(const View& root, Size size, const Environment& environment, TextMeasurer& measurer) {
+LayoutResult layout(const View& root, Size size, const Environment& environment,
+                    TextMeasurer& measurer) {
   LayoutPass pass(measurer);
   return pass.run(root, size, environment);
 }

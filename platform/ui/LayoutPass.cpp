@@ -27,8 +27,12 @@ std::optional<double> shrink(std::optional<double> v, double by) {
 
 double main(Size s, Axis a) { return a == Axis::horizontal ? s.width : s.height; }
 double cross(Size s, Axis a) { return a == Axis::horizontal ? s.height : s.width; }
-std::optional<double> main(Proposal p, Axis a) { return a == Axis::horizontal ? p.width : p.height; }
-std::optional<double> cross(Proposal p, Axis a) { return a == Axis::horizontal ? p.height : p.width; }
+std::optional<double> main(Proposal p, Axis a) {
+  return a == Axis::horizontal ? p.width : p.height;
+}
+std::optional<double> cross(Proposal p, Axis a) {
+  return a == Axis::horizontal ? p.height : p.width;
+}
 Size sizeOn(Axis a, double m, double c) { return a == Axis::horizontal ? Size{m, c} : Size{c, m}; }
 Proposal proposalOn(Axis a, std::optional<double> m, std::optional<double> c) {
   return a == Axis::horizontal ? Proposal{m, c} : Proposal{c, m};
@@ -45,7 +49,8 @@ double offset(HorizontalAlignment a, double container, double child) {
 
 double offset(VerticalAlignment a, double container, double child) {
   switch (a) {
-    case VerticalAlignment::top: case VerticalAlignment::firstTextBaseline: return 0;
+    case VerticalAlignment::top:
+    case VerticalAlignment::firstTextBaseline: return 0;
     case VerticalAlignment::center: return (container - child) / 2;
     case VerticalAlignment::bottom: return container - child;
   }
@@ -54,8 +59,8 @@ double offset(VerticalAlignment a, double container, double child) {
 
 Rect aligned(const Rect& container, Size child, Alignment alignment) {
   return Rect(container.minX() + offset(alignment.horizontal, container.width(), child.width),
-              container.minY() + offset(alignment.vertical, container.height(), child.height), child.width,
-              child.height);
+              container.minY() + offset(alignment.vertical, container.height(), child.height),
+              child.width, child.height);
 }
 
 DisplayNode makeGroup(const Rect& frame, std::vector<DisplayNode> children) {
@@ -74,11 +79,15 @@ DisplayNode makeShape(const Rect& frame, Path path, ShapePaint paint) {
   return node;
 }
 
-Color foreground(const Environment& env) { return env.foregroundColor.value_or(env.primaryColor()); }
+Color foreground(const Environment& env) {
+  return env.foregroundColor.value_or(env.primaryColor());
+}
 
-// Modifiers that neither size nor draw anything themselves: a spacer wrapped in one is still a spacer.
+// Modifiers that neither size nor draw anything themselves: a spacer wrapped in one is still a
+// spacer.
 bool isTransparent(Node::Kind kind) {
-  return kind == Node::Kind::tag || kind == Node::Kind::environment || kind == Node::Kind::widgetURL;
+  return kind == Node::Kind::tag || kind == Node::Kind::environment ||
+         kind == Node::Kind::widgetURL;
 }
 
 std::optional<double> spacerMinimum(const View& view) {
@@ -122,7 +131,8 @@ Proposal flexibleChildProposal(const FlexibleFrame& f, Proposal p) {
     if (hi && x > *hi) x = *hi;
     return std::optional<double>(x);
   };
-  return {clampAxis(p.width, f.minWidth, f.maxWidth), clampAxis(p.height, f.minHeight, f.maxHeight)};
+  return {clampAxis(p.width, f.minWidth, f.maxWidth),
+          clampAxis(p.height, f.minHeight, f.maxHeight)};
 }
 
 double flexibleLength(double child, std::optional<double> proposed, std::optional<double> lo,
@@ -164,8 +174,8 @@ LayoutResult LayoutPass::run(const View& root, Size size, const Environment& env
   std::vector<DisplayNode> layers;
   if (chrome_) {
     const Size backgroundSize = this->size(chrome_->background, whole, chrome_->env);
-    layers.push_back(
-        place(chrome_->background, aligned(bounds, backgroundSize, chrome_->alignment), whole, chrome_->env));
+    layers.push_back(place(chrome_->background, aligned(bounds, backgroundSize, chrome_->alignment),
+                           whole, chrome_->env));
   }
   layers.push_back(std::move(content));
   result.root = makeGroup(bounds, std::move(layers));
@@ -198,7 +208,8 @@ const View& LayoutPass::readerContent(const Node& node, Env env, std::optional<S
   const Key key{&node, env.id, size ? size->width : -1, size ? size->height : -1};
   if (const auto it = readerViews_.find(key); it != readerViews_.end()) return it->second;
   View content = node.kind == Node::Kind::geometryReader
-                     ? node.get<std::function<View(const GeometryProxy&)>>()(GeometryProxy{size.value_or(Size{})})
+                     ? node.get<std::function<View(const GeometryProxy&)>>()(
+                           GeometryProxy{size.value_or(Size{})})
                      : node.get<std::function<View(const Environment&)>>()(*env.values);
   return readerViews_.emplace(key, std::move(content)).first->second;
 }
@@ -218,25 +229,33 @@ Size LayoutPass::computeSize(const Node& node, Proposal p, Env env) {
     case K::empty: return {0, 0};
     case K::text: return textSize(node, p, env, nullptr);
     case K::image:
-      return symbolSize(node.get<Node::Symbol>().name, env.values->resolvedFont()).value_or(Size{0, 0});
-    case K::color: case K::shape: case K::gradient: case K::geometryReader:
+      return symbolSize(node.get<Node::Symbol>().name, env.values->resolvedFont())
+          .value_or(Size{0, 0});
+    case K::color:
+    case K::shape:
+    case K::gradient:
+    case K::geometryReader:
       return {p.width.value_or(defaultFlexibleLength), p.height.value_or(defaultFlexibleLength)};
     case K::spacer: {
       const double minimum = node.get<double>();
-      return {std::max(minimum, p.width.value_or(minimum)), std::max(minimum, p.height.value_or(minimum))};
+      return {std::max(minimum, p.width.value_or(minimum)),
+              std::max(minimum, p.height.value_or(minimum))};
     }
-    case K::stack: case K::group: return stackSize(node, p, env, nullptr, nullptr);
+    case K::stack:
+    case K::group: return stackSize(node, p, env, nullptr, nullptr);
     case K::environmentReader: return size(readerContent(node, env, std::nullopt), p, env);
     case K::padding: {
       const auto& in = node.get<EdgeInsets>();
-      const Size c = size(node.children[0], {shrink(p.width, in.leading + in.trailing),
-                                             shrink(p.height, in.top + in.bottom)}, env);
+      const Size c = size(
+          node.children[0],
+          {shrink(p.width, in.leading + in.trailing), shrink(p.height, in.top + in.bottom)}, env);
       return {c.width + in.leading + in.trailing, c.height + in.top + in.bottom};
     }
     case K::fixedFrame: {
       const auto& f = node.get<FixedFrame>();
       if (f.width && f.height) return {*f.width, *f.height};
-      const Size c = size(node.children[0], {f.width ? f.width : p.width, f.height ? f.height : p.height}, env);
+      const Size c = size(node.children[0],
+                          {f.width ? f.width : p.width, f.height ? f.height : p.height}, env);
       return {f.width.value_or(c.width), f.height.value_or(c.height)};
     }
     case K::flexibleFrame: {
@@ -246,16 +265,21 @@ Size LayoutPass::computeSize(const Node& node, Proposal p, Env env) {
       return {flexibleLength(c.width, cp.width, f.minWidth, f.maxWidth),
               flexibleLength(c.height, cp.height, f.minHeight, f.maxHeight)};
     }
-    case K::overlay: case K::background: case K::mask: case K::containerBackground: case K::opacity:
-    case K::widgetURL: case K::tag:
-      return size(node.children[0], p, env);
+    case K::overlay:
+    case K::background:
+    case K::mask:
+    case K::containerBackground:
+    case K::opacity:
+    case K::widgetURL:
+    case K::tag: return size(node.children[0], p, env);
     case K::environment: return size(node.children[0], p, childEnvironment(node, env));
   }
   return {0, 0};
 }
 
 Size LayoutPass::textSize(const Node& node, Proposal p, Env env, DisplayNode* out) {
-  FittedText fitted = fitText(resolveRuns(node.get<TextContent>(), *env.values), p.width, *env.values, measurer_);
+  FittedText fitted =
+      fitText(resolveRuns(node.get<TextContent>(), *env.values), p.width, *env.values, measurer_);
   const Size s = fitted.metrics.size;
   if (out) {
     out->kind = DisplayNode::Kind::text;
@@ -312,15 +336,18 @@ Size LayoutPass::stackSize(const Node& node, Proposal p, Env env, std::vector<Si
     double remaining = *mainProposal - spacing - reserved;
     std::vector<double> flexibility(n, 0);
     for (std::size_t i : others) {
-      const double most = main(size(*children[i], proposalOn(axis, infinity, crossProposal), env), axis);
-      const double least = main(size(*children[i], proposalOn(axis, 0.0, crossProposal), env), axis);
+      const double most =
+          main(size(*children[i], proposalOn(axis, infinity, crossProposal), env), axis);
+      const double least =
+          main(size(*children[i], proposalOn(axis, 0.0, crossProposal), env), axis);
       flexibility[i] = most - least;
     }
     std::stable_sort(others.begin(), others.end(),
                      [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
     std::size_t left = others.size();
     for (std::size_t i : others) {
-      const double offer = std::isinf(remaining) ? remaining : std::max(0.0, remaining / static_cast<double>(left));
+      const double offer =
+          std::isinf(remaining) ? remaining : std::max(0.0, remaining / static_cast<double>(left));
       proposals[i] = proposalOn(axis, offer, crossProposal);
       sizes[i] = size(*children[i], proposals[i], env);
       if (!std::isinf(remaining)) remaining -= main(sizes[i], axis);
@@ -333,7 +360,8 @@ Size LayoutPass::stackSize(const Node& node, Proposal p, Env env, std::vector<Si
     left = spacers.size();
     for (std::size_t i : spacers) {
       const double minimum = *spacerMinimum(*children[i]);
-      const double length = std::max(minimum, std::isinf(pool) ? pool : pool / static_cast<double>(left));
+      const double length =
+          std::max(minimum, std::isinf(pool) ? pool : pool / static_cast<double>(left));
       if (!std::isinf(pool)) pool = std::max(0.0, pool - length);
       proposals[i] = proposalOn(axis, length, crossProposal);
       sizes[i] = sizeOn(axis, length, 0);
@@ -344,7 +372,8 @@ Size LayoutPass::stackSize(const Node& node, Proposal p, Env env, std::vector<Si
   double length = spacing;
   for (const auto& s : sizes) length += main(s, axis);
   double crossLength = 0;
-  if (axis == Axis::horizontal && stack.alignment.vertical == VerticalAlignment::firstTextBaseline) {
+  if (axis == Axis::horizontal &&
+      stack.alignment.vertical == VerticalAlignment::firstTextBaseline) {
     double above = 0, below = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const double baseline = firstBaseline(*children[i], proposals[i], env);
@@ -372,7 +401,8 @@ DisplayNode LayoutPass::placeStack(const Node& node, const Rect& rect, Proposal 
 
   if (stack.axis == Axis::depth) {
     for (std::size_t i = 0; i < children.size(); ++i) {
-      placed.push_back(place(*children[i], aligned(rect, sizes[i], stack.alignment), proposals[i], env));
+      placed.push_back(
+          place(*children[i], aligned(rect, sizes[i], stack.alignment), proposals[i], env));
     }
     return makeGroup(rect, std::move(placed));
   }
@@ -394,12 +424,15 @@ DisplayNode LayoutPass::placeStack(const Node& node, const Rect& rect, Proposal 
     const Size s = sizes[i];
     double crossOffset = 0;
     if (axis == Axis::horizontal) {
-      crossOffset = byBaseline ? maxBaseline - baselines[i] : offset(stack.alignment.vertical, rect.height(), s.height);
+      crossOffset = byBaseline ? maxBaseline - baselines[i]
+                               : offset(stack.alignment.vertical, rect.height(), s.height);
     } else {
       crossOffset = offset(stack.alignment.horizontal, rect.width(), s.width);
     }
-    const Rect childRect = axis == Axis::horizontal ? Rect(rect.minX() + position, rect.minY() + crossOffset, s.width, s.height)
-                                                    : Rect(rect.minX() + crossOffset, rect.minY() + position, s.width, s.height);
+    const Rect childRect =
+        axis == Axis::horizontal
+            ? Rect(rect.minX() + position, rect.minY() + crossOffset, s.width, s.height)
+            : Rect(rect.minX() + crossOffset, rect.minY() + position, s.width, s.height);
     placed.push_back(place(*children[i], childRect, proposals[i], env));
     position += main(s, axis) + spacing;
   }
@@ -417,7 +450,8 @@ DisplayNode LayoutPass::placeLayered(const Node& node, const Rect& rect, Env env
     group.mask = std::make_shared<const DisplayNode>(std::move(top));
     return group;
   }
-  if (node.kind == Node::Kind::background) return makeGroup(rect, {std::move(top), std::move(base)});
+  if (node.kind == Node::Kind::background)
+    return makeGroup(rect, {std::move(top), std::move(base)});
   return makeGroup(rect, {std::move(base), std::move(top)});
 }
 
@@ -426,7 +460,8 @@ DisplayNode LayoutPass::place(const View& view, const Rect& rect, Proposal p, En
   const Node& node = view.node();
   const Environment& values = *env.values;
   switch (node.kind) {
-    case K::empty: case K::spacer: return makeGroup(rect, {});
+    case K::empty:
+    case K::spacer: return makeGroup(rect, {});
     case K::text: {
       DisplayNode text;
       textSize(node, p, env, &text);
@@ -434,7 +469,8 @@ DisplayNode LayoutPass::place(const View& view, const Rect& rect, Proposal p, En
       return text;
     }
     case K::image:
-      return makeGroup(rect, symbolShapes(node.get<Node::Symbol>().name, rect, values.resolvedFont(), foreground(values)));
+      return makeGroup(rect, symbolShapes(node.get<Node::Symbol>().name, rect,
+                                          values.resolvedFont(), foreground(values)));
     case K::color: return makeShape(rect, Rectangle().path(rect), ShapePaint{node.get<Color>()});
     case K::shape: {
       ShapePaint paint = node.get<ShapePaint>();
@@ -455,12 +491,16 @@ DisplayNode LayoutPass::place(const View& view, const Rect& rect, Proposal p, En
       return makeGroup(rect, {place(content, Rect(rect.origin, s), exact, env)});
     }
     case K::environmentReader: return place(readerContent(node, env, std::nullopt), rect, p, env);
-    case K::stack: case K::group: return placeStack(node, rect, p, env);
+    case K::stack:
+    case K::group: return placeStack(node, rect, p, env);
     case K::padding: {
       const auto& in = node.get<EdgeInsets>();
-      const Proposal cp{shrink(p.width, in.leading + in.trailing), shrink(p.height, in.top + in.bottom)};
+      const Proposal cp{shrink(p.width, in.leading + in.trailing),
+                        shrink(p.height, in.top + in.bottom)};
       const Size c = size(node.children[0], cp, env);
-      return place(node.children[0], Rect(rect.minX() + in.leading, rect.minY() + in.top, c.width, c.height), cp, env);
+      return place(node.children[0],
+                   Rect(rect.minX() + in.leading, rect.minY() + in.top, c.width, c.height), cp,
+                   env);
     }
     case K::fixedFrame: {
       const auto& f = node.get<FixedFrame>();
@@ -474,7 +514,9 @@ DisplayNode LayoutPass::place(const View& view, const Rect& rect, Proposal p, En
       const Size c = size(node.children[0], cp, env);
       return makeGroup(rect, {place(node.children[0], aligned(rect, c, f.alignment), cp, env)});
     }
-    case K::overlay: case K::background: case K::mask: return placeLayered(node, rect, env);
+    case K::overlay:
+    case K::background:
+    case K::mask: return placeLayered(node, rect, env);
     case K::containerBackground:
       if (speculative_ == 0 && !chrome_) {
         chrome_ = Chrome{node.children[1], node.get<Node::Layer>().alignment, env};

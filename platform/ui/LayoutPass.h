@@ -19,7 +19,7 @@ struct Proposal {
 // One layout of one tree. Sizes are memoised per (node, environment, proposal): stacks ask their
 // children several times (flexibility probes, then the real offer, then placement).
 class LayoutPass {
-public:
+ public:
   explicit LayoutPass(TextMeasurer& measurer) : measurer_(measurer) {}
 
   LayoutResult run(const View& root, Size size, const Environment& environment);
@@ -33,7 +33,7 @@ public:
   Size size(const View& view, Proposal proposal, Env env);
   DisplayNode place(const View& view, const Rect& rect, Proposal proposal, Env env);
 
-private:
+ private:
   struct Key {
     const Node* node;
     int env;

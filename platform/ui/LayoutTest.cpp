@@ -28,24 +28,26 @@ TEST(LayoutTest, RootIsCentredAndTextTakesItsOwnSize) {
 }
 
 TEST(LayoutTest, VStackSpacersShareTheRestEquallyAndRespectMinimums) {
-  const auto r = lay(VStack(HorizontalAlignment::leading, 0,
-                            {word("ab").tag("a"), Spacer(0), word("abcd").tag("b"), Spacer(0), word("a").tag("c")})
-                         .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::leading})
-                         .tag("stack"),
-                     {100, 100});
+  const auto r = lay(
+      VStack(HorizontalAlignment::leading, 0,
+             {word("ab").tag("a"), Spacer(0), word("abcd").tag("b"), Spacer(0), word("a").tag("c")})
+          .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::leading})
+          .tag("stack"),
+      {100, 100});
   EXPECT_EQ(frameOf(r, "a"), Rect(0, 0, 12, 12));
   EXPECT_EQ(frameOf(r, "b"), Rect(0, 44, 24, 12));  // (100 - 36) / 2 above and below
   EXPECT_EQ(frameOf(r, "c"), Rect(0, 88, 6, 12));
 
   // Too little room: the spacer keeps its minimum and the stack overflows.
-  const auto tight =
-      lay(VStack(HorizontalAlignment::leading, 0, {word("a").tag("a"), Spacer(30), word("b").tag("b")}), {50, 40});
+  const auto tight = lay(
+      VStack(HorizontalAlignment::leading, 0, {word("a").tag("a"), Spacer(30), word("b").tag("b")}),
+      {50, 40});
   EXPECT_EQ(frameOf(tight, "b").minY() - frameOf(tight, "a").maxY(), 30);
 }
 
 TEST(LayoutTest, HStackDefaultSpacingIsEightBetweenEveryPair) {
-  const auto r = lay(HStack({word("ab").tag("a"), Spacer(4).tag("s"), word("abc").tag("b")}).frame(
-                         {.maxWidth = infinity, .alignment = Alignment::leading}),
+  const auto r = lay(HStack({word("ab").tag("a"), Spacer(4).tag("s"), word("abc").tag("b")})
+                         .frame({.maxWidth = infinity, .alignment = Alignment::leading}),
                      {100, 20});
   EXPECT_EQ(frameOf(r, "a").minX(), 0);
   EXPECT_EQ(frameOf(r, "s"), Rect(20, 10, 54, 0));  // no height, centred on the row
@@ -53,9 +55,10 @@ TEST(LayoutTest, HStackDefaultSpacingIsEightBetweenEveryPair) {
 }
 
 TEST(LayoutTest, EmptyChildrenTakeNoSpacingAndGroupsSplice) {
-  const auto r = lay(HStack(VerticalAlignment::top, 10,
-                            {word("a").tag("a"), EmptyView(), Group({word("b").tag("b"), word("c").tag("c")})}),
-                     {200, 20});
+  const auto r = lay(
+      HStack(VerticalAlignment::top, 10,
+             {word("a").tag("a"), EmptyView(), Group({word("b").tag("b"), word("c").tag("c")})}),
+      {200, 20});
   EXPECT_EQ(frameOf(r, "b").minX() - frameOf(r, "a").maxX(), 10);
   EXPECT_EQ(frameOf(r, "c").minX() - frameOf(r, "b").maxX(), 10);
 }
@@ -64,7 +67,8 @@ TEST(LayoutTest, EqualFlexibleColumnsSplitEvenly) {
   const auto column = [](std::string tag) {
     return View(Color::black()).frame({.maxWidth = infinity}).tag(std::move(tag));
   };
-  const auto r = lay(HStack(VerticalAlignment::top, 28, {column("left"), column("right").padding(Edge::leading, 14)}),
+  const auto r = lay(HStack(VerticalAlignment::top, 28,
+                            {column("left"), column("right").padding(Edge::leading, 14)}),
                      {300, 50});
   EXPECT_EQ(frameOf(r, "left").width(), 136);
   EXPECT_EQ(frameOf(r, "right"), Rect(178, 0, 122, 50));
@@ -73,20 +77,23 @@ TEST(LayoutTest, EqualFlexibleColumnsSplitEvenly) {
 TEST(LayoutTest, LessFlexibleChildrenAreOfferedSpaceFirst) {
   // The fixed square takes its 30; the text is then offered all that is left and keeps one line.
   const auto r = lay(HStack(VerticalAlignment::top, 0,
-                            {word("abcdefghij").lineLimit(1).tag("t"), View(Color::black()).frame(30, 30).tag("box")}),
+                            {word("abcdefghij").lineLimit(1).tag("t"),
+                             View(Color::black()).frame(30, 30).tag("box")}),
                      {90, 50});
   EXPECT_EQ(frameOf(r, "t").width(), 60);
   EXPECT_EQ(frameOf(r, "box").minX(), 60);
 }
 
 TEST(LayoutTest, FramesFixAndClampWithAlignment) {
-  const auto r = lay(VStack(HorizontalAlignment::leading, 0,
-                            {word("ab").frame({.width = 116, .alignment = Alignment::leading}).tag("fixed"),
-                             word("ab").frame({.width = 50, .alignment = Alignment::trailing}).tag("trailing"),
-                             View(Color::black()).frame(14, 1).tag("rule"),
-                             word("ab").frame({.maxWidth = infinity, .maxHeight = 40, .alignment = Alignment::bottom})
-                                 .tag("flex")}),
-                     {200, 200});
+  const auto r = lay(
+      VStack(HorizontalAlignment::leading, 0,
+             {word("ab").frame({.width = 116, .alignment = Alignment::leading}).tag("fixed"),
+              word("ab").frame({.width = 50, .alignment = Alignment::trailing}).tag("trailing"),
+              View(Color::black()).frame(14, 1).tag("rule"),
+              word("ab")
+                  .frame({.maxWidth = infinity, .maxHeight = 40, .alignment = Alignment::bottom})
+                  .tag("flex")}),
+      {200, 200});
   const Rect fixed = frameOf(r, "fixed");
   EXPECT_EQ(fixed.size, (Size{116, 12}));
   EXPECT_EQ(r.texts("fixed")[0]->frame.minX(), fixed.minX());
@@ -98,7 +105,11 @@ TEST(LayoutTest, FramesFixAndClampWithAlignment) {
 }
 
 TEST(LayoutTest, PaddingOnChosenEdges) {
-  const auto r = lay(word("ab").tag("t").padding(Edge::horizontal, 10).padding(Edge::vertical, 5).padding(Edge::top, 8)
+  const auto r = lay(word("ab")
+                         .tag("t")
+                         .padding(Edge::horizontal, 10)
+                         .padding(Edge::vertical, 5)
+                         .padding(Edge::top, 8)
                          .tag("outer"),
                      {100, 100});
   const Rect outer = frameOf(r, "outer");
@@ -109,7 +120,8 @@ TEST(LayoutTest, PaddingOnChosenEdges) {
 TEST(LayoutTest, OverlayAndBackgroundAreSizedToTheBase) {
   const auto r = lay(VStack(HorizontalAlignment::leading, 0, {word("ab"), word("abcdef")})
                          .frame({.width = 116, .alignment = Alignment::leading})
-                         .overlay(Rectangle().fill(Color::black()).frame({.width = 1}).tag("rule"), Alignment::leading)
+                         .overlay(Rectangle().fill(Color::black()).frame({.width = 1}).tag("rule"),
+                                  Alignment::leading)
                          .background(Capsule().fill(Color::white()).tag("capsule"))
                          .tag("column"),
                      {300, 100});
@@ -145,14 +157,16 @@ TEST(LayoutTest, TextWrapsByWordsAndCutsWithEllipsisAtItsLineLimit) {
 }
 
 TEST(LayoutTest, TextShrinksToItsMinimumScaleBeforeItIsCut) {
-  const auto fits = lay(word("abcdefghij").lineLimit(1).minimumScaleFactor(0.5).frame({.width = 45}).tag("t"),
-                        {100, 100});
+  const auto fits =
+      lay(word("abcdefghij").lineLimit(1).minimumScaleFactor(0.5).frame({.width = 45}).tag("t"),
+          {100, 100});
   const auto* t = fits.texts("t")[0];
   EXPECT_FALSE(t->textMetrics.truncated);
   EXPECT_NEAR(t->text.runs[0].font.size, 7.5, 0.01);
 
-  const auto cut = lay(word("abcdefghij").lineLimit(1).minimumScaleFactor(0.5).frame({.width = 20}).tag("t"),
-                       {100, 100});
+  const auto cut =
+      lay(word("abcdefghij").lineLimit(1).minimumScaleFactor(0.5).frame({.width = 20}).tag("t"),
+          {100, 100});
   const auto* c = cut.texts("t")[0];
   EXPECT_TRUE(c->textMetrics.truncated);
   EXPECT_DOUBLE_EQ(c->text.runs[0].font.size, 5);
@@ -160,7 +174,8 @@ TEST(LayoutTest, TextShrinksToItsMinimumScaleBeforeItIsCut) {
 
 TEST(LayoutTest, EnvironmentFlowsToTextsInsideContainers) {
   const Color red(1, 0, 0), blue(0, 0, 1);
-  const auto r = lay(HStack({Text("a").foregroundColor(red) + Text("b"), Text("Vorn").textCase(TextCase::uppercase)})
+  const auto r = lay(HStack({Text("a").foregroundColor(red) + Text("b"),
+                             Text("Vorn").textCase(TextCase::uppercase)})
                          .font(Font::system(13, Font::Weight::regular, Font::Design::serif))
                          .foregroundColor(blue)
                          .lineLimit(1),
@@ -180,11 +195,14 @@ TEST(LayoutTest, GeometryReaderMaskAndWidgetChrome) {
                                return View(Rectangle().fill(Color::black()))
                                    .frame({.height = 55 * g.size.height / 100})
                                    .tag("fill")
-                                   .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::bottom});
+                                   .frame({.maxWidth = infinity,
+                                           .maxHeight = infinity,
+                                           .alignment = Alignment::bottom});
                              }),
                              Alignment::bottom)
                        .tag("ink");
-  const auto r = lay(ink.containerBackground(View(Color::white()).tag("paper")).widgetURL("vorn://x"), {170, 170});
+  const auto r = lay(
+      ink.containerBackground(View(Color::white()).tag("paper")).widgetURL("vorn://x"), {170, 170});
   EXPECT_EQ(r.widgetURL, "vorn://x");
   EXPECT_EQ(frameOf(r, "paper"), Rect(0, 0, 170, 170));
   const Rect word = frameOf(r, "ink");
@@ -199,15 +217,20 @@ TEST(LayoutTest, GeometryReaderMaskAndWidgetChrome) {
 
 TEST(LayoutTest, SymbolsAreSizedByTheFontAndTintedWithTheForeground) {
   const Color green(0, 1, 0);
-  const auto r = lay(Image::systemName("checkmark").font(Font::system(15, Font::Weight::semibold)).foregroundColor(green)
+  const auto r = lay(Image::systemName("checkmark")
+                         .font(Font::system(15, Font::Weight::semibold))
+                         .foregroundColor(green)
                          .tag("check"),
                      {100, 100});
   const auto* check = r.find("check");
   EXPECT_NEAR(frameOf(r, "check").width(), 15, 0.01);
   bool tinted = false;
-  check->forEach([&](const DisplayNode& n) { tinted |= n.kind == DisplayNode::Kind::shape && n.paint.color == green; });
+  check->forEach([&](const DisplayNode& n) {
+    tinted |= n.kind == DisplayNode::Kind::shape && n.paint.color == green;
+  });
   EXPECT_TRUE(tinted);
-  EXPECT_EQ(lay(Image::systemName("no.such.symbol").tag("x"), {50, 50}).frame("x")->size, (Size{0, 0}));
+  EXPECT_EQ(lay(Image::systemName("no.such.symbol").tag("x"), {50, 50}).frame("x")->size,
+            (Size{0, 0}));
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ LocalizationTable& LocalizationTable::shared() {
   return table;
 }
 
-void LocalizationTable::set(std::string key, std::string text) { entries_[std::move(key)] = std::move(text); }
+void LocalizationTable::set(std::string key, std::string text) {
+  entries_[std::move(key)] = std::move(text);
+}
 
 void LocalizationTable::clear() { entries_.clear(); }
 

@@ -11,7 +11,7 @@ namespace platform::ui {
 // A text to be looked up in the localisation table; shown as written when the table has no entry.
 // An integer argument is written into the key's "%lld" placeholder after the look-up.
 class LocalizedStringKey {
-public:
+ public:
   explicit LocalizedStringKey(std::string key) : key_(std::move(key)) {}
   // The key "%lld" with `value` as its argument, as an interpolated integer is looked up.
   static LocalizedStringKey integer(std::int64_t value);
@@ -22,7 +22,7 @@ public:
 
   bool operator==(const LocalizedStringKey&) const = default;
 
-private:
+ private:
   std::string key_;
   std::optional<std::int64_t> argument_;
 };
@@ -30,13 +30,13 @@ private:
 // The process-wide localisation table (key -> text). Empty unless an embedding sets entries; set it
 // before rendering, not while a render runs.
 class LocalizationTable {
-public:
+ public:
   static LocalizationTable& shared();
   void set(std::string key, std::string text);
   void clear();
   std::optional<std::string> lookup(std::string_view key) const;
 
-private:
+ private:
   std::map<std::string, std::string, std::less<>> entries_;
 };
 

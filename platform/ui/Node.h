@@ -17,9 +17,28 @@ namespace platform::ui {
 // (overlay, background, mask, container background) as children[1].
 struct Node {
   enum class Kind {
-    empty, text, image, color, shape, gradient, stack, spacer, group, geometryReader, environmentReader,
-    padding, fixedFrame, flexibleFrame, overlay, background, mask, opacity, environment,
-    containerBackground, widgetURL, tag,
+    empty,
+    text,
+    image,
+    color,
+    shape,
+    gradient,
+    stack,
+    spacer,
+    group,
+    geometryReader,
+    environmentReader,
+    padding,
+    fixedFrame,
+    flexibleFrame,
+    overlay,
+    background,
+    mask,
+    opacity,
+    environment,
+    containerBackground,
+    widgetURL,
+    tag,
   };
   enum class Axis { horizontal, vertical, depth };
 
@@ -35,10 +54,11 @@ struct Node {
     Alignment alignment;
   };
 
-  using Payload = std::variant<std::monostate, TextContent, Symbol, Color, ShapePaint, RadialGradientSpec, Stack,
-                               double, EdgeInsets, FixedFrame, FlexibleFrame, Layer,
-                               std::function<void(Environment&)>, std::function<View(const GeometryProxy&)>,
-                               std::function<View(const Environment&)>, std::string>;
+  using Payload =
+      std::variant<std::monostate, TextContent, Symbol, Color, ShapePaint, RadialGradientSpec,
+                   Stack, double, EdgeInsets, FixedFrame, FlexibleFrame, Layer,
+                   std::function<void(Environment&)>, std::function<View(const GeometryProxy&)>,
+                   std::function<View(const Environment&)>, std::string>;
 
   Kind kind = Kind::empty;
   Payload payload;
@@ -46,7 +66,9 @@ struct Node {
   PathFunction path;  // shapes only
 
   template <class T>
-  const T& get() const { return std::get<T>(payload); }
+  const T& get() const {
+    return std::get<T>(payload);
+  }
 };
 
 View makeNodeView(Node node);

@@ -1,11 +1,11 @@
 #include "platform/ui/PNGFile.h"
 
 #include <cairo.h>
+#include <png.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <png.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,7 +23,8 @@ void onWarning(png_structp, png_const_charp) {}
 
 bool isOpaque(const unsigned char* data, int width, int height, int stride) {
   for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
       if ((row[x] >> 24) != 0xFF) return false;
     }
@@ -32,7 +33,9 @@ bool isOpaque(const unsigned char* data, int width, int height, int stride) {
 }
 
 // Cairo's rounding, so a picture reads back exactly as Cairo would have written it.
-std::uint8_t unpremultiply(unsigned v, unsigned a) { return static_cast<std::uint8_t>(a == 0 ? 0 : (v * 255 + a / 2) / a); }
+std::uint8_t unpremultiply(unsigned v, unsigned a) {
+  return static_cast<std::uint8_t>(a == 0 ? 0 : (v * 255 + a / 2) / a);
+}
 
 void convertRow(const std::uint32_t* in, int width, bool opaque, unsigned char* out) {
   for (int x = 0; x < width; ++x) {
@@ -59,8 +62,8 @@ struct File {
 };
 
 // Everything that libpng may longjmp out of lives in this function, which owns no C++ objects.
-bool encode(png_structp png, png_infop info, std::FILE* out, const unsigned char* data, int width, int height,
-            int stride, bool opaque, unsigned char* row) {
+bool encode(png_structp png, png_infop info, std::FILE* out, const unsigned char* data, int width,
+            int height, int stride, bool opaque, unsigned char* row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, out);
   // Measured on a medium widget at 2x: unfiltered rows at zlib level 3 take a fifth of the time of
@@ -75,7 +78,9 @@ bool encode(png_structp png, png_infop info, std::FILE* out, const unsigned char
   png_set_bKGD(png, info, &white);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    convertRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), width, opaque, row);
+    convertRow(
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride),
+        width, opaque, row);
     png_write_row(png, row);
   }
   png_write_end(png, info);
@@ -85,11 +90,14 @@ bool encode(png_structp png, png_infop info, std::FILE* out, const unsigned char
 }  // namespace
 
 void writePNGFile(cairo_surface_t* surface, const std::filesystem::path& file) {
-  auto fail = [&](const std::string& why) { return std::runtime_error("cannot write " + file.string() + ": " + why); };
+  auto fail = [&](const std::string& why) {
+    return std::runtime_error("cannot write " + file.string() + ": " + why);
+  };
   const cairo_format_t format = cairo_image_surface_get_format(surface);
   if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) throw fail("not an RGB image");
   cairo_surface_flush(surface);
-  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int width = cairo_image_surface_get_width(surface),
+            height = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   if (width <= 0 || height <= 0 || !data) throw fail("empty image");
@@ -105,7 +113,8 @@ void writePNGFile(cairo_surface_t* surface, const std::filesystem::path& file) {
     png_destroy_write_struct(&png, nullptr);
     throw fail("out of memory");
   }
-  const bool written = encode(png, info, out.handle, data, width, height, stride, opaque, row.data());
+  const bool written =
+      encode(png, info, out.handle, data, width, height, stride, opaque, row.data());
   png_destroy_write_struct(&png, &info);
   const bool closed = std::fclose(out.handle) == 0;
   out.handle = nullptr;

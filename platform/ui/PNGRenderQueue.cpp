@@ -1,7 +1,7 @@
 #include "platform/ui/PNGRenderQueue.h"
 
-#include <algorithm>
 #include <cairo.h>
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -16,11 +16,12 @@ using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy
 
 // Pixel memory kept from one picture to the next.
 class Canvas {
-public:
+ public:
   // A clear ARGB32 surface of `size` over the canvas's memory, valid until the next call.
   Surface surface(ImageSize size) {
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, size.width);
-    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.height);
+    const std::size_t bytes =
+        static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.height);
     if (bytes > capacity_) {
       // As aligned as Cairo's own surfaces, which pixman allocates with malloc, so that every
       // pixel goes through the same code.
@@ -28,7 +29,8 @@ public:
       if (!data_) throw std::bad_alloc();
       capacity_ = bytes;
     }
-    Surface surface(cairo_image_surface_create_for_data(data_.get(), CAIRO_FORMAT_ARGB32, size.width, size.height, stride),
+    Surface surface(cairo_image_surface_create_for_data(data_.get(), CAIRO_FORMAT_ARGB32,
+                                                        size.width, size.height, stride),
                     &cairo_surface_destroy);
     // Cleared as a new surface of Cairo's own starts, and so known to Cairo as clear as one is.
     cairo_t* cr = cairo_create(surface.get());
@@ -38,7 +40,7 @@ public:
     return surface;
   }
 
-private:
+ private:
   struct Free {
     void operator()(unsigned char* p) const { std::free(p); }
   };
@@ -79,7 +81,8 @@ void PNGRenderQueue::add(const LayoutResult& layout, const std::filesystem::path
   slot.picture = added_++;
   slot.surface = slot.canvas.surface(imageSize(layout, scale_));
   drawImage(layout, scale_, slot.surface.get());
-  slot.written = std::async(std::launch::async, [surface = slot.surface.get(), file] { writePNGFile(surface, file); });
+  slot.written = std::async(std::launch::async,
+                            [surface = slot.surface.get(), file] { writePNGFile(surface, file); });
 }
 
 void PNGRenderQueue::finish() {
@@ -88,7 +91,9 @@ void PNGRenderQueue::finish() {
 }
 
 void PNGRenderQueue::throwFirstError() const {
-  const auto first = std::min_element(errors_.begin(), errors_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto first =
+      std::min_element(errors_.begin(), errors_.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
   if (first != errors_.end()) std::rethrow_exception(first->second);
 }
 

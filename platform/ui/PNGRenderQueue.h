@@ -20,7 +20,7 @@ namespace platform::ui {
 // picture drawn into it, so adding the largest pictures first keeps both small and leaves the
 // shortest compression for the end.
 class PNGRenderQueue {
-public:
+ public:
   explicit PNGRenderQueue(double scale = 2);
   ~PNGRenderQueue();  // waits for the files under way; their errors are dropped
   PNGRenderQueue(const PNGRenderQueue&) = delete;
@@ -33,14 +33,15 @@ public:
   // be written; pictures added after it may or may not have been.
   void finish();
 
-private:
+ private:
   struct Slot;
   void collect(Slot& slot);
   void throwFirstError() const;
   double scale_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::size_t added_ = 0;
-  std::vector<std::pair<std::size_t, std::exception_ptr>> errors_;  // by the order pictures were added
+  std::vector<std::pair<std::size_t, std::exception_ptr>>
+      errors_;  // by the order pictures were added
 };
 
 }  // namespace platform::ui

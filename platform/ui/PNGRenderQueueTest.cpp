@@ -1,12 +1,12 @@
 #include "platform/ui/PNGRenderQueue.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/ui/Renderer.h"
@@ -16,9 +16,10 @@ namespace platform::ui {
 namespace {
 
 class PNGRenderQueueTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("platform_ui_queue_" + std::to_string(::getpid()));
+    folder_ = std::filesystem::temp_directory_path() /
+              ("platform_ui_queue_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
@@ -32,17 +33,19 @@ protected:
 };
 
 View card(const Color& paper) {
-  return Text("刻 Vorn").font(Font::system(28, Font::Weight::semibold, Font::Design::serif))
+  return Text("刻 Vorn")
+      .font(Font::system(28, Font::Weight::semibold, Font::Design::serif))
       .foregroundColor(Color(0.15, 0.13, 0.11))
       .frame({.maxWidth = infinity, .maxHeight = infinity})
-      .containerBackground(View(paper).overlay(
-          RadialGradient({Color(0.84, 0.77, 0.66).opacity(0.4), Color::clear()}, UnitPoint{0.2, 0.1}, 0, 90)));
+      .containerBackground(View(paper).overlay(RadialGradient(
+          {Color(0.84, 0.77, 0.66).opacity(0.4), Color::clear()}, UnitPoint{0.2, 0.1}, 0, 90)));
 }
 
 // Each file holds the bytes renderPNG writes, whatever was drawn before it in the same memory:
 // smaller after larger, translucent after opaque, more pictures than buffers.
 TEST_F(PNGRenderQueueTest, WritesTheBytesRenderPNGWrites) {
-  const View translucent = ZStack({Circle().fill(Color(1, 0, 0, 0.4)).frame(30, 30), Text("Hi 刻").foregroundColor(Color(0, 0, 1, 0.7))});
+  const View translucent = ZStack({Circle().fill(Color(1, 0, 0, 0.4)).frame(30, 30),
+                                   Text("Hi 刻").foregroundColor(Color(0, 0, 1, 0.7))});
   const std::vector<LayoutResult> layouts = {
       layoutForRendering(card(Color(0.98, 0.98, 0.96)), {364, 170}, {}),
       layoutForRendering(card(Color(0.1, 0.1, 0.12)), {200, 100}, {}),
@@ -51,7 +54,8 @@ TEST_F(PNGRenderQueueTest, WritesTheBytesRenderPNGWrites) {
       layoutForRendering(card(Color(0.98, 0.98, 0.96)), {170, 170}, {}),
   };
   PNGRenderQueue queue(2);
-  for (std::size_t i = 0; i < layouts.size(); ++i) queue.add(layouts[i], folder_ / ("queued" + std::to_string(i) + ".png"));
+  for (std::size_t i = 0; i < layouts.size(); ++i)
+    queue.add(layouts[i], folder_ / ("queued" + std::to_string(i) + ".png"));
   queue.finish();
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     const auto one = folder_ / ("one" + std::to_string(i) + ".png");

@@ -1,10 +1,10 @@
 #include "platform/ui/PangoTextMeasurer.h"
 
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 #include <algorithm>
 #include <cmath>
-#include <pango/pangocairo.h>
-#include <fontconfig/fontconfig.h>
-#include <pango/pangofc-fontmap.h>
 #include <unordered_map>
 
 #include "platform/ui/FamilyFontSet.h"
@@ -28,7 +28,9 @@ PangoWeight pangoWeight(Font::Weight w) {
   return PANGO_WEIGHT_NORMAL;
 }
 
-guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+guint16 channel(double v) {
+  return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+}
 
 // Unhinted outlines and metrics with fractional positions: what is measured at 1x is drawn at 2x.
 void configure(PangoContext* context) {
@@ -52,16 +54,20 @@ void fill(PangoLayout* layout, const TextRequest& request) {
     const auto end = static_cast<guint>(text.size());
     if (start == end) continue;
     PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, PangoTextMeasurer::families(static_cast<int>(run.font.design)));
+    pango_font_description_set_family(
+        desc, PangoTextMeasurer::families(static_cast<int>(run.font.design)));
     pango_font_description_set_absolute_size(desc, run.font.size * PANGO_SCALE);
     pango_font_description_set_weight(desc, pangoWeight(run.font.weight));
-    pango_font_description_set_style(desc, run.font.isItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    std::vector<PangoAttribute*> list{pango_attr_font_desc_new(desc),
-                                      pango_attr_foreground_new(channel(run.color.red), channel(run.color.green),
-                                                                channel(run.color.blue)),
-                                      pango_attr_foreground_alpha_new(channel(run.color.alpha))};
+    pango_font_description_set_style(desc,
+                                     run.font.isItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    std::vector<PangoAttribute*> list{
+        pango_attr_font_desc_new(desc),
+        pango_attr_foreground_new(channel(run.color.red), channel(run.color.green),
+                                  channel(run.color.blue)),
+        pango_attr_foreground_alpha_new(channel(run.color.alpha))};
     if (run.tracking != 0) {
-      list.push_back(pango_attr_letter_spacing_new(static_cast<int>(std::lround(run.tracking * PANGO_SCALE))));
+      list.push_back(
+          pango_attr_letter_spacing_new(static_cast<int>(std::lround(run.tracking * PANGO_SCALE))));
     }
     if (run.font.hasMonospacedDigits) list.push_back(pango_attr_font_features_new("tnum"));
     for (auto* a : list) {
@@ -86,11 +92,13 @@ void fill(PangoLayout* layout, const TextRequest& request) {
 
 struct RequestHash {
   std::size_t operator()(const TextRequest& r) const {
-    std::size_t h = std::hash<double>{}(r.width.value_or(-1)) ^ (std::hash<int>{}(r.lineLimit.value_or(-1)) << 1);
+    std::size_t h = std::hash<double>{}(r.width.value_or(-1)) ^
+                    (std::hash<int>{}(r.lineLimit.value_or(-1)) << 1);
     for (const auto& run : r.runs) {
       h = h * 31 + std::hash<std::string>{}(run.text);
       h = h * 31 + std::hash<double>{}(run.font.size);
-      h = h * 31 + static_cast<std::size_t>(run.font.weight) * 7 + static_cast<std::size_t>(run.font.design);
+      h = h * 31 + static_cast<std::size_t>(run.font.weight) * 7 +
+          static_cast<std::size_t>(run.font.design);
     }
     return h;
   }
@@ -98,7 +106,8 @@ struct RequestHash {
 
 std::vector<std::string> allFamilyLists() {
   std::vector<std::string> lists;
-  for (const auto design : {Font::Design::default_, Font::Design::serif, Font::Design::rounded, Font::Design::monospaced}) {
+  for (const auto design : {Font::Design::default_, Font::Design::serif, Font::Design::rounded,
+                            Font::Design::monospaced}) {
     lists.emplace_back(PangoTextMeasurer::families(static_cast<int>(design)));
   }
   return lists;
@@ -110,7 +119,8 @@ struct FontContext {
 
   explicit FontContext(FcConfig* config) {
     fontMap = pango_cairo_font_map_new();
-    if (PANGO_IS_FC_FONT_MAP(fontMap)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
+    if (PANGO_IS_FC_FONT_MAP(fontMap))
+      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), config);
     context = pango_font_map_create_context(fontMap);
     configure(context);
   }
@@ -133,7 +143,8 @@ struct PangoTextMeasurer::Impl {
   // Every text draws as it would with all the system's fonts; most take the far smaller set of
   // our families' fonts, where Pango finds the same fonts sooner (see FamilyFontSet).
   PangoContext* contextFor(const TextRequest& request) {
-    if (familyContext && std::all_of(request.runs.begin(), request.runs.end(), [&](const ResolvedRun& run) {
+    if (familyContext &&
+        std::all_of(request.runs.begin(), request.runs.end(), [&](const ResolvedRun& run) {
           return familyFonts->covers(families(static_cast<int>(run.font.design)), run.text);
         })) {
       return familyContext->context;
@@ -171,7 +182,8 @@ const char* PangoTextMeasurer::families(int design) {
   switch (static_cast<Font::Design>(design)) {
     case Font::Design::serif: return "Noto Serif,Noto Serif CJK SC,DejaVu Serif";
     case Font::Design::monospaced: return "DejaVu Sans Mono,Noto Sans Mono CJK SC,Noto Sans CJK SC";
-    case Font::Design::default_: case Font::Design::rounded: break;
+    case Font::Design::default_:
+    case Font::Design::rounded: break;
   }
   return "Noto Sans,Noto Sans CJK SC,DejaVu Sans";
 }

@@ -11,11 +11,11 @@ typedef struct _cairo cairo_t;
 namespace platform::ui {
 
 // Measures and lays out text with Pango over fontconfig. Fonts by design: default -> Noto Sans,
-// serif -> Noto Serif, monospaced -> DejaVu Sans Mono, each with the CJK (SC) face of its design and
-// DejaVu behind it. Metrics are unhinted with fractional glyph positions, so a layout measures the
-// same at every scale and the renderer draws exactly what was measured. Main thread only.
+// serif -> Noto Serif, monospaced -> DejaVu Sans Mono, each with the CJK (SC) face of its design
+// and DejaVu behind it. Metrics are unhinted with fractional glyph positions, so a layout measures
+// the same at every scale and the renderer draws exactly what was measured. Main thread only.
 class PangoTextMeasurer : public TextMeasurer {
-public:
+ public:
   // Either way a text comes out the same. `familiesFirst` takes a text whose characters those
   // families hold from their fonts alone, where Pango finds its fonts many times sooner, and
   // others from all the system's fonts; `allSystemFonts` takes every text from all of them.
@@ -33,13 +33,14 @@ public:
 
   TextMetrics measure(const TextRequest& request) override;
 
-  // A new layout of the request for drawing on `cr` at any scale (caller unrefs it with g_object_unref).
+  // A new layout of the request for drawing on `cr` at any scale (caller unrefs it with
+  // g_object_unref).
   PangoLayout* createLayout(const TextRequest& request, cairo_t* cr);
 
   // The family list used for a design, as given to Pango.
   static const char* families(int design);
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

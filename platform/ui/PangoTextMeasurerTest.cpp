@@ -19,7 +19,8 @@ std::vector<unsigned char> drawn(PangoTextMeasurer& measurer, const TextRequest&
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
-  std::vector<unsigned char> pixels(data, data + static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * 240);
+  std::vector<unsigned char> pixels(
+      data, data + static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * 240);
   cairo_surface_destroy(surface);
   return pixels;
 }
@@ -30,7 +31,9 @@ TEST(PangoTextMeasurerTest, FamiliesFirstMeasuresAndDrawsAsAllSystemFonts) {
   PangoTextMeasurer familiesFirst(PangoTextMeasurer::FontSelection::familiesFirst);
   PangoTextMeasurer allFonts(PangoTextMeasurer::FontSelection::allSystemFonts);
   const Color ink(0.15, 0.13, 0.11);
-  auto run = [&](std::string text, Font font, double tracking = 0) { return ResolvedRun{std::move(text), font, ink, tracking}; };
+  auto run = [&](std::string text, Font font, double tracking = 0) {
+    return ResolvedRun{std::move(text), font, ink, tracking};
+  };
   const Font serif = Font::system(34, Font::Weight::semibold, Font::Design::serif);
   const Font mono = Font::system(10, Font::Weight::medium, Font::Design::monospaced);
   const TextRequest requests[] = {
@@ -38,12 +41,13 @@ TEST(PangoTextMeasurerTest, FamiliesFirstMeasuresAndDrawsAsAllSystemFonts) {
       {{run("/ɪˈfem(ə)rəl/", Font::system(12).italic())}},
       {{run("短暂的；转瞬即逝的", Font::system(15, Font::Weight::bold))}},
       {{run("刻入中 · 还剩 ", mono, 1.2), run("7", mono.monospacedDigit()), run(" 词", mono)}},
-      {{run("Fame in the world of rock and pop is largely ephemeral. 摇滚和流行音乐界的名气大多转瞬即逝。",
+      {{run("Fame in the world of rock and pop is largely ephemeral. "
+            "摇滚和流行音乐界的名气大多转瞬即逝。",
             Font::system(13, Font::Weight::regular, Font::Design::serif))},
        120.0,
        2},
       {{run("Straße ẞ مرحبا", Font::system(14))}},
-      {{run("Straße ẞ", mono)}},     // outside the monospaced families
+      {{run("Straße ẞ", mono)}},              // outside the monospaced families
       {{run("नमस्ते ☔ 😀", Font::system(14))}},  // outside every family
   };
   for (const auto& request : requests) {

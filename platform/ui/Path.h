@@ -9,7 +9,7 @@ namespace platform::ui {
 // A vector outline made of move, line, quadratic and cubic curve and close elements. Elements stay
 // readable so that tests can check a shape's points of travel.
 class Path {
-public:
+ public:
   struct Element {
     enum class Kind { move, line, quadCurve, curve, close };
     Kind kind;
@@ -35,7 +35,7 @@ public:
 
   bool operator==(const Path& other) const { return elements_ == other.elements_; }
 
-private:
+ private:
   std::vector<Element> elements_;
   Point current_;
   Point subpathStart_;

@@ -17,14 +17,16 @@ std::vector<GradientStop> evenlySpread(const std::vector<Color>& colors) {
 
 }  // namespace
 
-RadialGradient::RadialGradient(std::vector<Color> colors, UnitPoint center, double startRadius, double endRadius)
+RadialGradient::RadialGradient(std::vector<Color> colors, UnitPoint center, double startRadius,
+                               double endRadius)
     : RadialGradient(evenlySpread(colors), center, startRadius, endRadius) {}
 
-RadialGradient::RadialGradient(std::vector<GradientStop> stops, UnitPoint center, double startRadius,
-                               double endRadius) {
+RadialGradient::RadialGradient(std::vector<GradientStop> stops, UnitPoint center,
+                               double startRadius, double endRadius) {
   Node node;
   node.kind = Node::Kind::gradient;
-  node.payload.emplace<RadialGradientSpec>(RadialGradientSpec{std::move(stops), center, startRadius, endRadius});
+  node.payload.emplace<RadialGradientSpec>(
+      RadialGradientSpec{std::move(stops), center, startRadius, endRadius});
   node_ = std::make_shared<const Node>(std::move(node));
 }
 

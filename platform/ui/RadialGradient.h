@@ -23,9 +23,10 @@ struct RadialGradientSpec {
 // Fills what it is offered with colours spreading from `center` (a unit point of its own rect)
 // between two radii in points. Colours given without locations are spread evenly.
 class RadialGradient : public View {
-public:
+ public:
   RadialGradient(std::vector<Color> colors, UnitPoint center, double startRadius, double endRadius);
-  RadialGradient(std::vector<GradientStop> stops, UnitPoint center, double startRadius, double endRadius);
+  RadialGradient(std::vector<GradientStop> stops, UnitPoint center, double startRadius,
+                 double endRadius);
 };
 
 }  // namespace platform::ui

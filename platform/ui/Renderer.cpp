@@ -1,11 +1,11 @@
 #include "platform/ui/Renderer.h"
 
 #include <cairo-svg.h>
-#include <algorithm>
 #include <cairo.h>
+#include <pango/pangocairo.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <pango/pangocairo.h>
 #include <stdexcept>
 
 #include "platform/ui/PNGFile.h"
@@ -16,9 +16,13 @@ namespace platform::ui {
 namespace {
 
 // Image targets take the shortcuts below; vector output keeps the structure it always had.
-bool drawsPixels(cairo_t* cr) { return cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE; }
+bool drawsPixels(cairo_t* cr) {
+  return cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+}
 
-void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+void setColor(cairo_t* cr, const Color& c) {
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
 
 // Cairo has no quadratic curves: each is raised to the cubic with the same shape.
 void tracePath(cairo_t* cr, const Path& path) {
@@ -26,18 +30,26 @@ void tracePath(cairo_t* cr, const Path& path) {
   Point current;
   for (const auto& e : path.elements()) {
     switch (e.kind) {
-      case Path::Element::Kind::move: cairo_move_to(cr, e.points[0].x, e.points[0].y); current = e.points[0]; break;
-      case Path::Element::Kind::line: cairo_line_to(cr, e.points[0].x, e.points[0].y); current = e.points[0]; break;
+      case Path::Element::Kind::move:
+        cairo_move_to(cr, e.points[0].x, e.points[0].y);
+        current = e.points[0];
+        break;
+      case Path::Element::Kind::line:
+        cairo_line_to(cr, e.points[0].x, e.points[0].y);
+        current = e.points[0];
+        break;
       case Path::Element::Kind::quadCurve: {
         const Point end = e.points[0], c = e.points[1];
-        const Point c1{current.x + 2.0 / 3.0 * (c.x - current.x), current.y + 2.0 / 3.0 * (c.y - current.y)};
+        const Point c1{current.x + 2.0 / 3.0 * (c.x - current.x),
+                       current.y + 2.0 / 3.0 * (c.y - current.y)};
         const Point c2{end.x + 2.0 / 3.0 * (c.x - end.x), end.y + 2.0 / 3.0 * (c.y - end.y)};
         cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
         current = end;
         break;
       }
       case Path::Element::Kind::curve:
-        cairo_curve_to(cr, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y, e.points[0].x, e.points[0].y);
+        cairo_curve_to(cr, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y,
+                       e.points[0].x, e.points[0].y);
         current = e.points[0];
         break;
       case Path::Element::Kind::close: {
@@ -81,7 +93,8 @@ void drawShape(cairo_t* cr, const DisplayNode& node) {
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
   } else {
-    cairo_set_fill_rule(cr, node.paint.fillRule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(cr, node.paint.fillRule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                     : CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
   }
 }
@@ -91,8 +104,10 @@ void drawShape(cairo_t* cr, const DisplayNode& node) {
 // pixel it fills (the costliest part of drawing a widget), and the glow's circle covers a fraction
 // of the larger widgets. The box is in whole device pixels, so each pixel inside it is covered as
 // without the clip. Returns whether there is anything left to paint.
-bool clipToGradientCircle(cairo_t* cr, const Rect& frame, const RadialGradientSpec& g, Point center) {
-  // Cairo orders stops by location, keeping the given order among equal ones: the last is outermost.
+bool clipToGradientCircle(cairo_t* cr, const Rect& frame, const RadialGradientSpec& g,
+                          Point center) {
+  // Cairo orders stops by location, keeping the given order among equal ones: the last is
+  // outermost.
   const GradientStop* outer = &g.stops.front();
   for (const auto& stop : g.stops) {
     if (stop.location >= outer->location) outer = &stop;
@@ -106,15 +121,20 @@ bool clipToGradientCircle(cairo_t* cr, const Rect& frame, const RadialGradientSp
   const bool exact = m.xy == 0 && m.yx == 0 && m.xx == m.yy && std::frexp(m.xx, &exponent) == 0.5 &&
                      m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
   // Vector output gains nothing from the clip, only a longer file.
-  if (!drawsPixels(cr) || !exact || outer->color.alpha != 0 || !(g.endRadius > g.startRadius) || g.startRadius < 0) return true;
-  double x0 = center.x - g.endRadius, y0 = center.y - g.endRadius, x1 = center.x + g.endRadius, y1 = center.y + g.endRadius;
+  if (!drawsPixels(cr) || !exact || outer->color.alpha != 0 || !(g.endRadius > g.startRadius) ||
+      g.startRadius < 0)
+    return true;
+  double x0 = center.x - g.endRadius, y0 = center.y - g.endRadius, x1 = center.x + g.endRadius,
+         y1 = center.y + g.endRadius;
   double fx0 = frame.minX(), fy0 = frame.minY(), fx1 = frame.maxX(), fy1 = frame.maxY();
   for (double* p : {&x0, &fx0}) cairo_user_to_device(cr, p, p == &x0 ? &y0 : &fy0);
   for (double* p : {&x1, &fx1}) cairo_user_to_device(cr, p, p == &x1 ? &y1 : &fy1);
   const auto [lowX, highX] = std::minmax(x0, x1);
   const auto [lowY, highY] = std::minmax(y0, y1);
-  const double left = std::floor(lowX), top = std::floor(lowY), right = std::ceil(highX), bottom = std::ceil(highY);
-  if (right <= std::min(fx0, fx1) || left >= std::max(fx0, fx1) || bottom <= std::min(fy0, fy1) || top >= std::max(fy0, fy1)) {
+  const double left = std::floor(lowX), top = std::floor(lowY), right = std::ceil(highX),
+               bottom = std::ceil(highY);
+  if (right <= std::min(fx0, fx1) || left >= std::max(fx0, fx1) || bottom <= std::min(fy0, fy1) ||
+      top >= std::max(fy0, fy1)) {
     return false;
   }
   cairo_identity_matrix(cr);
@@ -128,7 +148,8 @@ void drawGradient(cairo_t* cr, const DisplayNode& node) {
   const auto& g = node.gradient;
   if (g.stops.empty()) return;
   const Point c = g.center.in(node.frame);
-  cairo_pattern_t* pattern = cairo_pattern_create_radial(c.x, c.y, g.startRadius, c.x, c.y, g.endRadius);
+  cairo_pattern_t* pattern =
+      cairo_pattern_create_radial(c.x, c.y, g.startRadius, c.x, c.y, g.endRadius);
   for (std::size_t i = 0; i < g.stops.size(); ++i) {
     Color color = g.stops[i].color;
     // A fully clear stop takes its neighbour's hue, so the fade never passes through black.
@@ -136,11 +157,13 @@ void drawGradient(cairo_t* cr, const DisplayNode& node) {
       const auto& other = g.stops[i > 0 ? i - 1 : std::min(i + 1, g.stops.size() - 1)].color;
       color = Color(other.red, other.green, other.blue, 0);
     }
-    cairo_pattern_add_color_stop_rgba(pattern, g.stops[i].location, color.red, color.green, color.blue, color.alpha);
+    cairo_pattern_add_color_stop_rgba(pattern, g.stops[i].location, color.red, color.green,
+                                      color.blue, color.alpha);
   }
   cairo_save(cr);
   if (clipToGradientCircle(cr, node.frame, g, c)) {
-    cairo_rectangle(cr, node.frame.minX(), node.frame.minY(), node.frame.width(), node.frame.height());
+    cairo_rectangle(cr, node.frame.minX(), node.frame.minY(), node.frame.width(),
+                    node.frame.height());
     cairo_set_source(cr, pattern);
     cairo_fill(cr);
   }
@@ -163,12 +186,12 @@ void drawGroup(cairo_t* cr, const DisplayNode& node) {
     for (const auto& child : node.children) drawNode(cr, child);
     return;
   }
-  // Groups get an offscreen surface as large as the clip; bounding it by the group's frame (with room
-  // for strokes and glyphs that reach outside it) keeps them cheap.
+  // Groups get an offscreen surface as large as the clip; bounding it by the group's frame (with
+  // room for strokes and glyphs that reach outside it) keeps them cheap.
   const double margin = 8 + node.frame.height() / 2;
   cairo_save(cr);
-  cairo_rectangle(cr, node.frame.minX() - margin, node.frame.minY() - margin, node.frame.width() + 2 * margin,
-                  node.frame.height() + 2 * margin);
+  cairo_rectangle(cr, node.frame.minX() - margin, node.frame.minY() - margin,
+                  node.frame.width() + 2 * margin, node.frame.height() + 2 * margin);
   cairo_clip(cr);
   cairo_push_group(cr);
   for (const auto& child : node.children) drawNode(cr, child);
@@ -214,7 +237,8 @@ using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy
 
 Surface drawToImage(const LayoutResult& result, double scale) {
   const ImageSize size = imageSize(result, scale);
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height), &cairo_surface_destroy);
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height),
+                  &cairo_surface_destroy);
   drawImage(result, scale, surface.get());
   return surface;
 }
@@ -227,18 +251,21 @@ Bitmap toBitmap(cairo_surface_t* surface, double scale) {
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
-  bitmap.pixels.resize(static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height));
+  bitmap.pixels.resize(static_cast<std::size_t>(bitmap.width) *
+                       static_cast<std::size_t>(bitmap.height));
   for (int y = 0; y < bitmap.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < bitmap.width; ++x) {
       const std::uint32_t argb = row[x];
       const unsigned a = opaque ? 255u : argb >> 24;
       auto unpremultiply = [a](unsigned v) {
         return static_cast<std::uint8_t>(a == 0 ? 0 : (v * 255 + a / 2) / a);
       };
-      bitmap.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.width) + static_cast<std::size_t>(x)] = {
-          unpremultiply((argb >> 16) & 0xFF), unpremultiply((argb >> 8) & 0xFF), unpremultiply(argb & 0xFF),
-          static_cast<std::uint8_t>(a)};
+      bitmap.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.width) +
+                    static_cast<std::size_t>(x)] = {
+          unpremultiply((argb >> 16) & 0xFF), unpremultiply((argb >> 8) & 0xFF),
+          unpremultiply(argb & 0xFF), static_cast<std::uint8_t>(a)};
     }
   }
   return bitmap;
@@ -246,7 +273,8 @@ Bitmap toBitmap(cairo_surface_t* surface, double scale) {
 
 void check(cairo_status_t status, const std::filesystem::path& file) {
   if (status != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error("cannot write " + file.string() + ": " + cairo_status_to_string(status));
+    throw std::runtime_error("cannot write " + file.string() + ": " +
+                             cairo_status_to_string(status));
   }
 }
 
@@ -261,7 +289,8 @@ void draw(const LayoutResult& result, cairo_t* cr) {
 }
 
 ImageSize imageSize(const LayoutResult& result, double scale) {
-  return {static_cast<int>(std::ceil(result.size.width * scale)), static_cast<int>(std::ceil(result.size.height * scale))};
+  return {static_cast<int>(std::ceil(result.size.width * scale)),
+          static_cast<int>(std::ceil(result.size.height * scale))};
 }
 
 void drawImage(const LayoutResult& result, double scale, cairo_surface_t* image) {
@@ -289,9 +318,11 @@ void renderSVG(const LayoutResult& result, const std::filesystem::path& file) {
 }
 
 Bitmap::Pixel Bitmap::at(double x, double y) const {
-  const int px = static_cast<int>(std::floor(x * scale)), py = static_cast<int>(std::floor(y * scale));
+  const int px = static_cast<int>(std::floor(x * scale)),
+            py = static_cast<int>(std::floor(y * scale));
   if (px < 0 || py < 0 || px >= width || py >= height) return {};
-  return pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)];
+  return pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(px)];
 }
 
 Bitmap renderBitmap(const LayoutResult& result, double scale) {
@@ -302,7 +333,8 @@ Bitmap renderBitmap(const LayoutResult& result, double scale) {
 Bitmap readPNG(const std::filesystem::path& file, double scale) {
   Surface surface(cairo_image_surface_create_from_png(file.c_str()), &cairo_surface_destroy);
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error("cannot read " + file.string() + ": " + cairo_status_to_string(cairo_surface_status(surface.get())));
+    throw std::runtime_error("cannot read " + file.string() + ": " +
+                             cairo_status_to_string(cairo_surface_status(surface.get())));
   }
   return toBitmap(surface.get(), scale);
 }

@@ -1,13 +1,13 @@
 #include "platform/ui/Renderer.h"
 
-#include <algorithm>
 #include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
 #include "platform/ui/PangoTextMeasurer.h"
@@ -43,11 +43,14 @@ View sample() {
             .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::bottom});
       }),
       Alignment::bottom);
-  const View glow = RadialGradient({Color(0.84, 0.77, 0.66).opacity(0.22), Color::clear()}, UnitPoint{0.18, -0.1}, 0, 220);
+  const View glow = RadialGradient({Color(0.84, 0.77, 0.66).opacity(0.22), Color::clear()},
+                                   UnitPoint{0.18, -0.1}, 0, 220);
   return VStack(HorizontalAlignment::leading, 0,
-                {ZStack(Alignment::topLeading, {word.foregroundColor(red).opacity(0.5), inked}).tag("word"),
+                {ZStack(Alignment::topLeading, {word.foregroundColor(red).opacity(0.5), inked})
+                     .tag("word"),
                  Rectangle().fill(red).frame(40, 10).tag("bar"),
-                 Text("今日待刻 · 3 词").font(Font::system(10, Font::Weight::medium, Font::Design::monospaced))})
+                 Text("今日待刻 · 3 词")
+                     .font(Font::system(10, Font::Weight::medium, Font::Design::monospaced))})
       .padding(16)
       .frame({.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading})
       .containerBackground(View(paper).overlay(glow, Alignment::topLeading))
@@ -55,7 +58,8 @@ View sample() {
 }
 
 std::filesystem::path tempFile(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("platform_ui_" + std::to_string(::getpid()) + "_" + name);
+  return std::filesystem::temp_directory_path() /
+         ("platform_ui_" + std::to_string(::getpid()) + "_" + name);
 }
 
 TEST(RendererTest, PNGAtTwiceTheSizeHasTheExpectedColoursAtChosenPoints) {
@@ -74,7 +78,8 @@ TEST(RendererTest, PNGAtTwiceTheSizeHasTheExpectedColoursAtChosenPoints) {
   const Rect bar = *result.frame("bar");
   EXPECT_EQ(bitmap.at(bar.midX(), bar.midY()), pixel(red));
 
-  // Within the word's box, find a stem: ink low down, half-strength red high up, nothing inked above 45%.
+  // Within the word's box, find a stem: ink low down, half-strength red high up, nothing inked
+  // above 45%.
   const Rect word = *result.frame("word");
   bool inkBelow = false, faintAbove = false, inkAbove = false;
   for (double x = word.minX(); x < word.maxX(); x += 0.5) {
@@ -101,15 +106,18 @@ TEST(RendererTest, SVGCarriesTheShapesAndTheirColours) {
   const std::string svg = text.str();
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("viewBox=\"0 0 364 170\""), std::string::npos);
-  EXPECT_NE(svg.find("fill:rgb(100%,0%,0%)"), std::string::npos);   // the bar
-  EXPECT_NE(svg.find("radialGradient"), std::string::npos);       // the glow
-  EXPECT_NE(svg.find("<mask"), std::string::npos);                // the ink's mask
+  EXPECT_NE(svg.find("fill:rgb(100%,0%,0%)"), std::string::npos);  // the bar
+  EXPECT_NE(svg.find("radialGradient"), std::string::npos);        // the glow
+  EXPECT_NE(svg.find("<mask"), std::string::npos);                 // the ink's mask
 }
 
-// The PNG holds exactly the pixels drawn: opaque pictures as RGB, translucent ones with straight alpha.
+// The PNG holds exactly the pixels drawn: opaque pictures as RGB, translucent ones with straight
+// alpha.
 TEST(RendererTest, PNGReadsBackAsTheDrawnPixels) {
-  const View translucent = ZStack({Circle().fill(red.opacity(0.4)).frame(30, 30), Text("Hi 刻").foregroundColor(ink.opacity(0.7))});
-  for (const auto& [name, view] : {std::pair{"opaque", sample()}, std::pair{"translucent", translucent}}) {
+  const View translucent = ZStack({Circle().fill(red.opacity(0.4)).frame(30, 30),
+                                   Text("Hi 刻").foregroundColor(ink.opacity(0.7))});
+  for (const auto& [name, view] :
+       {std::pair{"opaque", sample()}, std::pair{"translucent", translucent}}) {
     SCOPED_TRACE(name);
     const LayoutResult result = layoutForRendering(view, {120, 60}, {});
     const auto file = tempFile(std::string(name) + ".png");
@@ -125,10 +133,12 @@ TEST(RendererTest, PNGReadsBackAsTheDrawnPixels) {
 
 // The glow is painted only within its circle's box; nothing of it may be lost at the box's edges.
 TEST(RendererTest, GlowReachesItsCircleOnEverySide) {
-  const View glow = RadialGradient({Color(0.84, 0.77, 0.66).opacity(0.22), Color::clear()}, UnitPoint{0.7, 0.4}, 0, 40);
+  const View glow = RadialGradient({Color(0.84, 0.77, 0.66).opacity(0.22), Color::clear()},
+                                   UnitPoint{0.7, 0.4}, 0, 40);
   const Bitmap b = renderBitmap(layoutForRendering(View(paper).overlay(glow), {170.5, 90}, {}), 2);
   const Point c{0.7 * 170.5, 0.4 * 90};
-  for (const Point offset : {Point{28, 0}, Point{-28, 0}, Point{0, 28}, Point{0, -28}, Point{20, 20}}) {
+  for (const Point offset :
+       {Point{28, 0}, Point{-28, 0}, Point{0, 28}, Point{0, -28}, Point{20, 20}}) {
     EXPECT_NE(b.at(c.x + offset.x, c.y + offset.y), pixel(paper)) << offset.x << "," << offset.y;
   }
   EXPECT_EQ(b.at(c.x + 41, c.y), pixel(paper));
@@ -166,20 +176,24 @@ void fadeMaskedGroups(DisplayNode& node, double opacity) {
 // On an image target masks take shortcuts (an alpha-only mask, no group for an opaque masked
 // view) and the glow is clipped to its circle; the pixels must be those of Cairo's general path.
 TEST(RendererTest, ImageShortcutsDrawTheGeneralPathsPixels) {
-  const View fade = RadialGradient({Color::black(), Color::black().opacity(0.3), Color::clear()}, UnitPoint{0.3, 0.6}, 4, 70);
+  const View fade = RadialGradient({Color::black(), Color::black().opacity(0.3), Color::clear()},
+                                   UnitPoint{0.3, 0.6}, 4, 70);
   const View word = Text("Vorn 刻").font(Font::system(44, Font::Weight::bold, Font::Design::serif));
   std::vector<LayoutResult> results;
   for (const auto& view :
        {sample(), View(paper).overlay(word.foregroundColor(ink).mask(fade)),
         View(paper).overlay(word.foregroundColor(red.opacity(0.8)).mask(fade).opacity(0.6)),
-        word.foregroundColor(ink).mask(Rectangle().fill(Color::black().opacity(0.4)).frame({.height = 20}), Alignment::bottom)}) {
+        word.foregroundColor(ink).mask(
+            Rectangle().fill(Color::black().opacity(0.4)).frame({.height = 20}),
+            Alignment::bottom)}) {
     results.push_back(layoutForRendering(view, {364, 170}, {}));
   }
   // A group both masked and translucent, which views build as two groups.
   results.push_back(results[1]);
   fadeMaskedGroups(results.back().root, 0.6);
   for (std::size_t i = 0; i < results.size(); ++i) {
-    EXPECT_TRUE(renderBitmap(results[i], 2).pixels == drawnThroughRecording(results[i], 2)) << "picture " << i;
+    EXPECT_TRUE(renderBitmap(results[i], 2).pixels == drawnThroughRecording(results[i], 2))
+        << "picture " << i;
   }
 }
 
@@ -198,7 +212,8 @@ TEST(RendererTest, DashedStrokeStartsWithAFullDash) {
     }
   };
   const auto result = layoutForRendering(
-      Line().stroke(red, StrokeStyle{.lineWidth = 2, .dash = {3, 3}}).frame({.height = 2}), {30, 2}, {});
+      Line().stroke(red, StrokeStyle{.lineWidth = 2, .dash = {3, 3}}).frame({.height = 2}), {30, 2},
+      {});
   const Bitmap b = renderBitmap(result, 2);
   EXPECT_EQ(b.at(1, 1), pixel(red));
   EXPECT_EQ(b.at(2.9, 1), pixel(red));
@@ -208,7 +223,8 @@ TEST(RendererTest, DashedStrokeStartsWithAFullDash) {
 
 TEST(RendererTest, PangoMeasuresTextWithCJKFallbackAndShrinksToFit) {
   auto& measurer = PangoTextMeasurer::shared();
-  const ResolvedRun latin{"Vorn", Font::system(20, Font::Weight::semibold, Font::Design::serif), ink, 0};
+  const ResolvedRun latin{"Vorn", Font::system(20, Font::Weight::semibold, Font::Design::serif),
+                          ink, 0};
   const TextMetrics one = measurer.measure({{latin}});
   EXPECT_GT(one.size.width, 30);
   EXPECT_GT(one.firstBaseline, 10);
@@ -220,9 +236,13 @@ TEST(RendererTest, PangoMeasuresTextWithCJKFallbackAndShrinksToFit) {
   EXPECT_TRUE(cut.truncated);
   EXPECT_LE(cut.size.width, 50);
 
-  const auto fitted = layoutForRendering(
-      Text("engraving").font(Font::system(40)).lineLimit(1).minimumScaleFactor(0.5).frame({.width = 120}).tag("t"),
-      {200, 100}, {});
+  const auto fitted = layoutForRendering(Text("engraving")
+                                             .font(Font::system(40))
+                                             .lineLimit(1)
+                                             .minimumScaleFactor(0.5)
+                                             .frame({.width = 120})
+                                             .tag("t"),
+                                         {200, 100}, {});
   const auto* t = fitted.texts("t")[0];
   EXPECT_FALSE(t->textMetrics.truncated);
   EXPECT_LT(t->text.runs[0].font.size, 40);
@@ -237,7 +257,8 @@ TEST(RendererTest, OneWidgetLaysOutAndDrawsWellUnderAHundredMilliseconds) {
   GTEST_SKIP() << "timing means nothing in a sanitised build";
 #endif
 #endif
-  (void)renderBitmap(layoutForRendering(sample(), {364, 170}, {}), 2);  // warm fontconfig and glyph caches
+  (void)renderBitmap(layoutForRendering(sample(), {364, 170}, {}),
+                     2);  // warm fontconfig and glyph caches
   // The best of a few runs: other tests share the machine, and a slow run says more about them.
   auto best = std::chrono::steady_clock::duration::max();
   for (int run = 0; run < 5; ++run) {

@@ -23,8 +23,8 @@ struct StrokeStyle {
   bool operator==(const StrokeStyle&) const = default;
 };
 
-// How a shape view paints its outline: a fill (nullopt colour = the environment's foreground colour)
-// or a stroke centred on the outline.
+// How a shape view paints its outline: a fill (nullopt colour = the environment's foreground
+// colour) or a stroke centred on the outline.
 struct ShapePaint {
   std::optional<Color> color{};
   FillRule fillRule = FillRule::nonZero;
@@ -46,12 +46,14 @@ struct Shape {
   View stroke(Color color, StrokeStyle style) const {
     return makeShapeView(pathFunction(), ShapePaint{color, FillRule::nonZero, std::move(style)});
   }
-  View stroke(Color color, double lineWidth = 1) const { return stroke(color, StrokeStyle{.lineWidth = lineWidth}); }
+  View stroke(Color color, double lineWidth = 1) const {
+    return stroke(color, StrokeStyle{.lineWidth = lineWidth});
+  }
   operator View() const {  // NOLINT: shapes stand in view lists like any view
     return makeShapeView(pathFunction(), ShapePaint{});
   }
 
-private:
+ private:
   PathFunction pathFunction() const {
     Derived shape = static_cast<const Derived&>(*this);
     return [shape](const Rect& r) { return shape.path(r); };

@@ -6,8 +6,8 @@ namespace platform::ui {
 
 namespace {
 
-std::shared_ptr<const Node> stackNode(Node::Axis axis, Alignment alignment, std::optional<double> spacing,
-                                      std::vector<View> children) {
+std::shared_ptr<const Node> stackNode(Node::Axis axis, Alignment alignment,
+                                      std::optional<double> spacing, std::vector<View> children) {
   Node node;
   node.kind = Node::Kind::stack;
   node.payload = Node::Stack{axis, alignment, spacing};
@@ -17,23 +17,27 @@ std::shared_ptr<const Node> stackNode(Node::Axis axis, Alignment alignment, std:
 
 }  // namespace
 
-VStack::VStack(std::vector<View> children) : VStack(HorizontalAlignment::center, std::nullopt, std::move(children)) {}
+VStack::VStack(std::vector<View> children)
+    : VStack(HorizontalAlignment::center, std::nullopt, std::move(children)) {}
 
 VStack::VStack(HorizontalAlignment alignment, std::vector<View> children)
     : VStack(alignment, std::nullopt, std::move(children)) {}
 
-VStack::VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children)
+VStack::VStack(HorizontalAlignment alignment, std::optional<double> spacing,
+               std::vector<View> children)
     : View(stackNode(Node::Axis::vertical, Alignment{alignment, VerticalAlignment::center}, spacing,
                      std::move(children))) {}
 
-HStack::HStack(std::vector<View> children) : HStack(VerticalAlignment::center, std::nullopt, std::move(children)) {}
+HStack::HStack(std::vector<View> children)
+    : HStack(VerticalAlignment::center, std::nullopt, std::move(children)) {}
 
 HStack::HStack(VerticalAlignment alignment, std::vector<View> children)
     : HStack(alignment, std::nullopt, std::move(children)) {}
 
-HStack::HStack(VerticalAlignment alignment, std::optional<double> spacing, std::vector<View> children)
-    : View(stackNode(Node::Axis::horizontal, Alignment{HorizontalAlignment::center, alignment}, spacing,
-                     std::move(children))) {}
+HStack::HStack(VerticalAlignment alignment, std::optional<double> spacing,
+               std::vector<View> children)
+    : View(stackNode(Node::Axis::horizontal, Alignment{HorizontalAlignment::center, alignment},
+                     spacing, std::move(children))) {}
 
 ZStack::ZStack(std::vector<View> children) : ZStack(Alignment::center, std::move(children)) {}
 

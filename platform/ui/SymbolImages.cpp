@@ -10,12 +10,15 @@ constexpr std::string_view warningTriangle = "exclamationmark.triangle.fill";
 // Stroke width of the check, in em, heavier for bolder fonts as symbol weights follow the font.
 double checkStrokeEm(Font::Weight weight) {
   switch (weight) {
-    case Font::Weight::ultraLight: case Font::Weight::thin: case Font::Weight::light: return 0.07;
+    case Font::Weight::ultraLight:
+    case Font::Weight::thin:
+    case Font::Weight::light: return 0.07;
     case Font::Weight::regular: return 0.09;
     case Font::Weight::medium: return 0.105;
     case Font::Weight::semibold: return 0.12;
     case Font::Weight::bold: return 0.135;
-    case Font::Weight::heavy: case Font::Weight::black: return 0.15;
+    case Font::Weight::heavy:
+    case Font::Weight::black: return 0.15;
   }
   return 0.09;
 }
@@ -48,7 +51,9 @@ DisplayNode triangleShape(const Rect& r, const Font& font, Color color) {
   const Point top{r.midX(), r.minY() + 0.02 * r.height()};
   const Point right{r.maxX(), r.maxY()};
   const Point left{r.minX(), r.maxY()};
-  auto toward = [](Point a, Point b, double t) { return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+  auto toward = [](Point a, Point b, double t) {
+    return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+  };
   constexpr double round = 0.1;
   Path p;
   p.move(toward(top, right, round));
@@ -60,7 +65,8 @@ DisplayNode triangleShape(const Rect& r, const Font& font, Color color) {
   p.addQuadCurve(toward(top, right, round), top);
   p.closeSubpath();
   const double bar = 0.12 * em;
-  p.addRoundedRect(Rect(r.midX() - bar / 2, r.minY() + 0.34 * r.height(), bar, 0.36 * r.height()), bar / 2);
+  p.addRoundedRect(Rect(r.midX() - bar / 2, r.minY() + 0.34 * r.height(), bar, 0.36 * r.height()),
+                   bar / 2);
   const double dot = 0.14 * em;
   p.addEllipse(Rect(r.midX() - dot / 2, r.minY() + 0.76 * r.height(), dot, dot));
   return shapeNode(std::move(p), ShapePaint{color, FillRule::evenOdd, std::nullopt}, r);
@@ -74,7 +80,8 @@ std::optional<Size> symbolSize(std::string_view name, const Font& font) {
   return std::nullopt;
 }
 
-std::vector<DisplayNode> symbolShapes(std::string_view name, const Rect& in, const Font& font, Color color) {
+std::vector<DisplayNode> symbolShapes(std::string_view name, const Rect& in, const Font& font,
+                                      Color color) {
   if (name == checkmark) return {checkShape(in, font, color)};
   if (name == warningTriangle) return {triangleShape(in, font, color)};
   return {};

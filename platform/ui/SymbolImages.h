@@ -13,6 +13,7 @@ namespace platform::ui {
 // The size is nullopt for a name we do not draw.
 std::optional<Size> symbolSize(std::string_view name, const Font& font);
 // The symbol's shapes filling `in`, painted in `color`.
-std::vector<DisplayNode> symbolShapes(std::string_view name, const Rect& in, const Font& font, Color color);
+std::vector<DisplayNode> symbolShapes(std::string_view name, const Rect& in, const Font& font,
+                                      Color color);
 
 }  // namespace platform::ui

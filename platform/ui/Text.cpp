@@ -21,7 +21,8 @@ std::string TextContent::plainText() const {
   return out;
 }
 
-Text::Text(std::string_view verbatim) : Text(TextContent{{TextRun{std::string(verbatim)}}, std::nullopt}) {}
+Text::Text(std::string_view verbatim)
+    : Text(TextContent{{TextRun{std::string(verbatim)}}, std::nullopt}) {}
 
 Text::Text(const LocalizedStringKey& key) : Text(key.resolved()) {}
 
@@ -37,15 +38,21 @@ Text Text::withRuns(F change) const {
 }
 
 Text Text::foregroundColor(Color color) const {
-  return withRuns([&](TextRun& r) { if (!r.color) r.color = color; });
+  return withRuns([&](TextRun& r) {
+    if (!r.color) r.color = color;
+  });
 }
 
 Text Text::font(Font font) const {
-  return withRuns([&](TextRun& r) { if (!r.font) r.font = font; });
+  return withRuns([&](TextRun& r) {
+    if (!r.font) r.font = font;
+  });
 }
 
 Text Text::fontWeight(Font::Weight weight) const {
-  return withRuns([&](TextRun& r) { if (!r.weight) r.weight = weight; });
+  return withRuns([&](TextRun& r) {
+    if (!r.weight) r.weight = weight;
+  });
 }
 
 Text Text::italic() const {
@@ -57,7 +64,9 @@ Text Text::monospacedDigit() const {
 }
 
 Text Text::tracking(double amount) const {
-  return withRuns([&](TextRun& r) { if (!r.tracking) r.tracking = amount; });
+  return withRuns([&](TextRun& r) {
+    if (!r.tracking) r.tracking = amount;
+  });
 }
 
 Text Text::textCase(std::optional<TextCase> textCase) const {

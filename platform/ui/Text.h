@@ -32,10 +32,10 @@ struct TextContent {
 };
 
 // A text view. Its own modifiers return a Text and apply to every run that does not set the
-// attribute itself, so `(a.foregroundColor(x) + b).foregroundColor(y)` keeps x for a and gives y to b.
-// View modifiers (lineLimit, padding, frame...) return a View, as in the original framework.
+// attribute itself, so `(a.foregroundColor(x) + b).foregroundColor(y)` keeps x for a and gives y to
+// b. View modifiers (lineLimit, padding, frame...) return a View, as in the original framework.
 class Text : public View {
-public:
+ public:
   // Shows `verbatim` as it is, never looked up.
   explicit Text(std::string_view verbatim);
   // Looks the key up in the localisation table when the view is built.
@@ -58,7 +58,7 @@ public:
   // Joins two texts into one, each run keeping its attributes.
   friend Text operator+(const Text& a, const Text& b);
 
-private:
+ private:
   template <class F>
   Text withRuns(F change) const;
 };

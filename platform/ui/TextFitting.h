@@ -19,7 +19,7 @@ struct FittedText {
 // Lays the runs out in `width` (none: one line) with the environment's line limit. When text is cut
 // and the environment allows shrinking, the largest scale down to minimumScaleFactor that fits is
 // used; text that does not fit even then is cut at that scale.
-FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width, const Environment& environment,
-                   TextMeasurer& measurer);
+FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
+                   const Environment& environment, TextMeasurer& measurer);
 
 }  // namespace platform::ui

@@ -12,7 +12,7 @@ namespace {
 // The fake measurer with every glyph `pad` points wider than its size gives: a text no longer
 // widens in proportion to its size, so estimates from the unscaled text err (either way).
 class PaddedMeasurer : public TextMeasurer {
-public:
+ public:
   explicit PaddedMeasurer(double pad) : pad_(pad) {}
   TextMetrics measure(const TextRequest& request) override {
     for (const auto& run : request.runs) sizes.insert(run.font.size);
@@ -22,7 +22,7 @@ public:
   }
   std::set<double> sizes;
 
-private:
+ private:
   double pad_;
   FakeTextMeasurer fake_;
 };
@@ -62,8 +62,9 @@ std::vector<ResolvedRun> runsOf(std::string text, double size, double tracking =
 }
 
 TEST(TextFittingTest, ShrinkingChoosesExactlyWhatBisectingRealMeasurementsChooses) {
-  const std::vector<std::vector<ResolvedRun>> texts{
-      runsOf("ephemeral", 28), runsOf("刻入中 · 还剩 7 词", 10, 0.5), runsOf("the beauty of the cherry blossom", 14)};
+  const std::vector<std::vector<ResolvedRun>> texts{runsOf("ephemeral", 28),
+                                                    runsOf("刻入中 · 还剩 7 词", 10, 0.5),
+                                                    runsOf("the beauty of the cherry blossom", 14)};
   for (const double pad : {0.0, 1.5, -1.0}) {
     for (const auto& runs : texts) {
       for (const std::optional<int> lineLimit : {std::optional<int>(1), std::optional<int>(2)}) {
@@ -75,8 +76,9 @@ TEST(TextFittingTest, ShrinkingChoosesExactlyWhatBisectingRealMeasurementsChoose
             PaddedMeasurer measurer(pad), reference(pad);
             const FittedText got = fitText(runs, width, env, measurer);
             const FittedText want = bisected(runs, width, env, reference);
-            SCOPED_TRACE(testing::Message() << runs.front().text << " pad " << pad << " lines " << *lineLimit
-                                            << " minimum " << minimum << " width " << width);
+            SCOPED_TRACE(testing::Message()
+                         << runs.front().text << " pad " << pad << " lines " << *lineLimit
+                         << " minimum " << minimum << " width " << width);
             EXPECT_EQ(got.request, want.request);
             EXPECT_EQ(got.metrics.size, want.metrics.size);
             EXPECT_EQ(got.metrics.truncated, want.metrics.truncated);
@@ -93,7 +95,8 @@ TEST(TextFittingTest, ShrinkingChoosesExactlyWhatBisectingRealMeasurementsChoose
 TEST(TextFittingTest, ShrinkingMeasuresFewSizes) {
   PaddedMeasurer measurer(0);
   const FittedText fitted =
-      fitText(runsOf("ephemeral", 28), 138, Environment{.lineLimit = 1, .minimumScaleFactor = 0.5}, measurer);
+      fitText(runsOf("ephemeral", 28), 138, Environment{.lineLimit = 1, .minimumScaleFactor = 0.5},
+              measurer);
   EXPECT_FALSE(fitted.metrics.truncated);
   EXPECT_LT(fitted.request.runs.front().font.size, 28);
   EXPECT_LE(measurer.sizes.size(), 3u);

@@ -33,13 +33,13 @@ struct TextMetrics {
   Size size;                 // the used width (at most the request's width) and the lines' height
   double firstBaseline = 0;  // from the top of the first line
   int lineCount = 0;
-  bool truncated = false;    // some text did not fit in the lines allowed
+  bool truncated = false;  // some text did not fit in the lines allowed
 };
 
 // Measures texts for the layout pass. Implementations: PangoTextMeasurer (real fonts, what the
 // renderer draws with) and FakeTextMeasurer (font-independent, for layout tests).
 class TextMeasurer {
-public:
+ public:
   virtual ~TextMeasurer() = default;
   virtual TextMetrics measure(const TextRequest& request) = 0;
 };

@@ -6,7 +6,8 @@ namespace platform::ui {
 
 namespace {
 
-View wrap(const View& child, Node::Kind kind, Node::Payload payload, std::optional<View> layer = std::nullopt) {
+View wrap(const View& child, Node::Kind kind, Node::Payload payload,
+          std::optional<View> layer = std::nullopt) {
   Node node;
   node.kind = kind;
   node.payload = std::move(payload);
@@ -60,7 +61,9 @@ View View::frame(double width, double height, Alignment alignment) const {
 
 View View::frame(FixedFrame frame) const { return wrap(*this, Node::Kind::fixedFrame, frame); }
 
-View View::frame(FlexibleFrame frame) const { return wrap(*this, Node::Kind::flexibleFrame, frame); }
+View View::frame(FlexibleFrame frame) const {
+  return wrap(*this, Node::Kind::flexibleFrame, frame);
+}
 
 View View::overlay(View content, Alignment alignment) const {
   return wrap(*this, Node::Kind::overlay, Node::Layer{alignment}, content);
@@ -108,7 +111,9 @@ View View::containerBackground(View content, Alignment alignment) const {
   return wrap(*this, Node::Kind::containerBackground, Node::Layer{alignment}, content);
 }
 
-View View::widgetURL(std::string url) const { return wrap(*this, Node::Kind::widgetURL, std::move(url)); }
+View View::widgetURL(std::string url) const {
+  return wrap(*this, Node::Kind::widgetURL, std::move(url));
+}
 
 View View::tag(std::string name) const { return wrap(*this, Node::Kind::tag, std::move(name)); }
 

@@ -35,7 +35,7 @@ struct FlexibleFrame {
 // modifier returns a new view wrapping this one. A default-constructed view is the empty view,
 // which takes no space and no spacing in a stack.
 class View {
-public:
+ public:
   View();
   View(Color color);  // NOLINT: a colour is a view that fills what it is offered
   explicit View(std::shared_ptr<const Node> node);
@@ -77,13 +77,13 @@ public:
   // Names the view so tests can find its laid-out frame.
   View tag(std::string name) const;
 
-protected:
+ protected:
   std::shared_ptr<const Node> node_;
 };
 
 // Nothing: no size, no drawing, no spacing in stacks.
 class EmptyView : public View {
-public:
+ public:
   EmptyView() = default;
 };
 

@@ -23,22 +23,29 @@ struct FakeEntry {
   Date date() const { return moment; }
 };
 
-inline void writeHostFields(json::Writer& writer, const FakeEntry& entry) { writer.field("count", entry.count); }
+inline void writeHostFields(json::Writer& writer, const FakeEntry& entry) {
+  writer.field("count", entry.count);
+}
 
-// Answers a timeline of two entries, now (count 1) and an hour on (count 2), reloading two hours on;
-// `completionCalls` says how often it calls each completion (the contract is once).
+// Answers a timeline of two entries, now (count 1) and an hour on (count 2), reloading two hours
+// on; `completionCalls` says how often it calls each completion (the contract is once).
 struct FakeProvider {
   using Entry = FakeEntry;
   int completionCalls = 1;
 
-  FakeEntry placeholder(const TimelineProviderContext&) const { return {HostClock::shared().now(), 0}; }
-  void getSnapshot(const TimelineProviderContext&, const SnapshotCompletion<FakeEntry>& completion) const {
+  FakeEntry placeholder(const TimelineProviderContext&) const {
+    return {HostClock::shared().now(), 0};
+  }
+  void getSnapshot(const TimelineProviderContext&,
+                   const SnapshotCompletion<FakeEntry>& completion) const {
     for (int i = 0; i < completionCalls; ++i) completion(FakeEntry{HostClock::shared().now(), 1});
   }
-  void getTimeline(const TimelineProviderContext&, const TimelineCompletion<FakeEntry>& completion) const {
+  void getTimeline(const TimelineProviderContext&,
+                   const TimelineCompletion<FakeEntry>& completion) const {
     const Date now = HostClock::shared().now();
     for (int i = 0; i < completionCalls; ++i) {
-      completion(Timeline<FakeEntry>({{now, 1}, {now + 3600, 2}}, TimelineReloadPolicy::after(now + 7200)));
+      completion(Timeline<FakeEntry>({{now, 1}, {now + 3600, 2}},
+                                     TimelineReloadPolicy::after(now + 7200)));
     }
   }
 };
@@ -54,7 +61,8 @@ inline ui::View fakeContent(const FakeEntry& entry) {
 
 using FakeConfiguration = StaticConfiguration<FakeProvider, ui::View (*)(const FakeEntry&)>;
 
-inline FakeConfiguration fakeConfiguration(std::string kind = "FakeWidget", int completionCalls = 1) {
+inline FakeConfiguration fakeConfiguration(std::string kind = "FakeWidget",
+                                           int completionCalls = 1) {
   return FakeConfiguration(std::move(kind), FakeProvider{completionCalls}, &fakeContent)
       .configurationDisplayName(ui::LocalizedStringKey("Fake"))
       .description(ui::LocalizedStringKey("A widget for tests."))

@@ -12,7 +12,7 @@ namespace platform::widgetkit {
 // system clock, or the moment the host's command line fixed for the request it serves, so a
 // timeline can be asked for as if it were any moment. Thread-safe.
 class HostClock final : public Clock {
-public:
+ public:
   static HostClock& shared();
 
   Date now() const override;
@@ -21,7 +21,7 @@ public:
   void fix(std::optional<Date> moment);
   std::optional<Date> fixedMoment() const;
 
-private:
+ private:
   std::atomic<bool> fixed_ = false;
   std::atomic<double> seconds_ = 0;
 };
@@ -29,13 +29,13 @@ private:
 // Fixes the shared host clock for its lifetime (or leaves it on the system clock for nothing),
 // then restores the setting before.
 class ScopedHostMoment {
-public:
+ public:
   explicit ScopedHostMoment(std::optional<Date> moment);
   ~ScopedHostMoment();
   ScopedHostMoment(const ScopedHostMoment&) = delete;
   ScopedHostMoment& operator=(const ScopedHostMoment&) = delete;
 
-private:
+ private:
   std::optional<Date> previous_;
 };
 

@@ -25,7 +25,7 @@ concept WidgetContent = std::copy_constructible<C> && requires(const C& content,
 // empty and every family is supported.
 template <TimelineProvider P, WidgetContent<typename P::Entry> C>
 class StaticConfiguration {
-public:
+ public:
   using Provider = P;
   using Entry = typename P::Entry;
 
@@ -57,7 +57,7 @@ public:
     return copy;
   }
 
-private:
+ private:
   std::string kind_;
   P provider_;
   C content_;

@@ -57,8 +57,10 @@ TEST(WidgetConfiguration, KeepsTheGalleryValuesAndWrapsEveryRequest) {
 TEST(WidgetConfiguration, RefusesAnswersThatAreNotExactlyOneCompletionCall) {
   for (const int calls : {0, 2}) {
     const WidgetConfiguration widget = testing::fakeConfiguration("FakeWidget", calls);
-    EXPECT_THROW(widget.snapshot(contextFor(WidgetFamily::systemSmall)), ProviderContractError) << calls;
-    EXPECT_THROW(widget.timeline(contextFor(WidgetFamily::systemSmall)), ProviderContractError) << calls;
+    EXPECT_THROW(widget.snapshot(contextFor(WidgetFamily::systemSmall)), ProviderContractError)
+        << calls;
+    EXPECT_THROW(widget.timeline(contextFor(WidgetFamily::systemSmall)), ProviderContractError)
+        << calls;
   }
 }
 

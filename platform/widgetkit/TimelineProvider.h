@@ -21,14 +21,13 @@ using TimelineCompletion = std::function<void(Timeline<E>)>;
 // - getTimeline: the entries to show from now on, with the reload policy.
 // The host may call these on any thread and may overlap requests.
 template <class P>
-concept TimelineProvider =
-    TimelineEntry<typename P::Entry> &&
+concept TimelineProvider = TimelineEntry<typename P::Entry> &&
     requires(const P& provider, const TimelineProviderContext& context,
              SnapshotCompletion<typename P::Entry> snapshotCompletion,
              TimelineCompletion<typename P::Entry> timelineCompletion) {
-      { provider.placeholder(context) } -> std::same_as<typename P::Entry>;
-      provider.getSnapshot(context, snapshotCompletion);
-      provider.getTimeline(context, timelineCompletion);
-    };
+  { provider.placeholder(context) } -> std::same_as<typename P::Entry>;
+  provider.getSnapshot(context, snapshotCompletion);
+  provider.getTimeline(context, timelineCompletion);
+};
 
 }  // namespace platform::widgetkit

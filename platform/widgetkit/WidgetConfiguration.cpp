@@ -10,8 +10,9 @@ bool WidgetConfiguration::supports(WidgetFamily family) const {
 
 void WidgetConfiguration::requireOneAnswer(std::size_t calls, const char* request) {
   if (calls == 1) return;
-  throw ProviderContractError(std::string("the provider answered the ") + request + " request with " +
-                              std::to_string(calls) + " completion calls instead of one");
+  throw ProviderContractError(std::string("the provider answered the ") + request +
+                              " request with " + std::to_string(calls) +
+                              " completion calls instead of one");
 }
 
 }  // namespace platform::widgetkit

@@ -19,15 +19,15 @@ namespace platform::widgetkit {
 // A provider that broke the host's contract: it answered a request with no completion call or
 // with more than one.
 class ProviderContractError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
 // Any widget's configuration as the host reads it: what the gallery shows and the three requests,
-// with the widget's entries kept as WidgetEntry values. Made from a StaticConfiguration (implicitly,
-// so a bundle lists its widgets' bodies). A cheap value to copy; it never changes.
+// with the widget's entries kept as WidgetEntry values. Made from a StaticConfiguration
+// (implicitly, so a bundle lists its widgets' bodies). A cheap value to copy; it never changes.
 class WidgetConfiguration {
-public:
+ public:
   template <class P, class C>
   WidgetConfiguration(StaticConfiguration<P, C> configuration)  // NOLINT: implicit by design
       : kind_(configuration.kind()),
@@ -47,12 +47,14 @@ public:
   }
   // Both throw ProviderContractError unless the provider called its completion exactly once
   // before returning.
-  WidgetEntry snapshot(const TimelineProviderContext& context) const { return requests_->snapshot(context); }
+  WidgetEntry snapshot(const TimelineProviderContext& context) const {
+    return requests_->snapshot(context);
+  }
   Timeline<WidgetEntry> timeline(const TimelineProviderContext& context) const {
     return requests_->timeline(context);
   }
 
-private:
+ private:
   struct RequestsConcept {
     virtual ~RequestsConcept() = default;
     virtual WidgetEntry placeholder(const TimelineProviderContext& context) const = 0;
@@ -70,9 +72,12 @@ private:
     };
 
     explicit Requests(StaticConfiguration<P, C> configuration)
-        : configuration(std::make_shared<const StaticConfiguration<P, C>>(std::move(configuration))) {}
+        : configuration(
+              std::make_shared<const StaticConfiguration<P, C>>(std::move(configuration))) {}
 
-    WidgetEntry wrap(Entry entry) const { return WidgetEntry(std::move(entry), Build{configuration}); }
+    WidgetEntry wrap(Entry entry) const {
+      return WidgetEntry(std::move(entry), Build{configuration});
+    }
 
     WidgetEntry placeholder(const TimelineProviderContext& context) const override {
       return wrap(configuration->provider().placeholder(context));
@@ -80,15 +85,17 @@ private:
 
     WidgetEntry snapshot(const TimelineProviderContext& context) const override {
       std::vector<Entry> answers;
-      configuration->provider().getSnapshot(context, [&answers](Entry entry) { answers.push_back(std::move(entry)); });
+      configuration->provider().getSnapshot(
+          context, [&answers](Entry entry) { answers.push_back(std::move(entry)); });
       requireOneAnswer(answers.size(), "snapshot");
       return wrap(std::move(answers.front()));
     }
 
     Timeline<WidgetEntry> timeline(const TimelineProviderContext& context) const override {
       std::vector<Timeline<Entry>> answers;
-      configuration->provider().getTimeline(context,
-                                            [&answers](Timeline<Entry> timeline) { answers.push_back(std::move(timeline)); });
+      configuration->provider().getTimeline(context, [&answers](Timeline<Entry> timeline) {
+        answers.push_back(std::move(timeline));
+      });
       requireOneAnswer(answers.size(), "timeline");
       std::vector<WidgetEntry> entries;
       entries.reserve(answers.front().entries.size());

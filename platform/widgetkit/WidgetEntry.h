@@ -20,7 +20,7 @@ concept HostDescribedEntry = requires(json::Writer& writer, const E& entry) {
 // One entry of some widget as the host keeps it: its date, the view its widget builds for it and
 // its fields for the host's answers. A cheap value to copy; what it holds never changes.
 class WidgetEntry {
-public:
+ public:
   template <class E, class Build>
   WidgetEntry(E entry, Build build)
       : model_(std::make_shared<Model<E, Build>>(std::move(entry), std::move(build))) {}
@@ -31,7 +31,7 @@ public:
   // The entry's own fields (none unless the entry is HostDescribedEntry).
   void writeFields(json::Writer& writer) const { model_->writeFields(writer); }
 
-private:
+ private:
   struct Concept {
     virtual ~Concept() = default;
     virtual Date date() const = 0;

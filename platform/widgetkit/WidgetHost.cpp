@@ -1,7 +1,7 @@
 #include "platform/widgetkit/WidgetHost.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -25,7 +25,7 @@ namespace {
 // A request the command line asked for that the bundle cannot answer (an unknown kind, a family
 // the widget does not offer, a moment outside the timeline): reported like a usage error.
 class RequestUsageError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -39,9 +39,9 @@ std::string localDateText(Date date, const Calendar& calendar) {
   const int offset = calendar.utcOffsetSeconds(date);
   const int magnitude = offset < 0 ? -offset : offset;
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", fields->year, fields->month,
-                fields->day, fields->hour, fields->minute, fields->second, offset < 0 ? '-' : '+', magnitude / 3600,
-                magnitude % 3600 / 60);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", fields->year,
+                fields->month, fields->day, fields->hour, fields->minute, fields->second,
+                offset < 0 ? '-' : '+', magnitude / 3600, magnitude % 3600 / 60);
   return text;
 }
 
@@ -58,7 +58,8 @@ void writeFamilies(json::Writer& writer, const std::vector<WidgetFamily>& famili
   writer.endArray();
 }
 
-void writeReloadPolicy(json::Writer& writer, const TimelineReloadPolicy& policy, const Calendar& calendar) {
+void writeReloadPolicy(json::Writer& writer, const TimelineReloadPolicy& policy,
+                       const Calendar& calendar) {
   writer.beginObject();
   switch (policy.kind()) {
     case TimelineReloadPolicy::Kind::atEnd: writer.field("kind", "atEnd"); break;
@@ -72,15 +73,19 @@ void writeReloadPolicy(json::Writer& writer, const TimelineReloadPolicy& policy,
 }
 
 // The entry the host shows at `at`: the last one whose date is not later.
-const WidgetEntry& entryShownAt(const Timeline<WidgetEntry>& timeline, Date at, const Calendar& calendar) {
-  if (timeline.entries.empty()) throw std::runtime_error("the provider gave a timeline without entries");
+const WidgetEntry& entryShownAt(const Timeline<WidgetEntry>& timeline, Date at,
+                                const Calendar& calendar) {
+  if (timeline.entries.empty())
+    throw std::runtime_error("the provider gave a timeline without entries");
   if (at < timeline.entries.front().date()) {
-    throw RequestUsageError("--at " + localDateText(at, calendar) + " lies before the timeline's first entry (" +
+    throw RequestUsageError("--at " + localDateText(at, calendar) +
+                            " lies before the timeline's first entry (" +
                             localDateText(timeline.entries.front().date(), calendar) + ")");
   }
   if (timeline.policy.kind() == TimelineReloadPolicy::Kind::after && timeline.policy.date() &&
       at >= *timeline.policy.date()) {
-    throw RequestUsageError("--at " + localDateText(at, calendar) + " lies after the timeline's reload date (" +
+    throw RequestUsageError("--at " + localDateText(at, calendar) +
+                            " lies after the timeline's reload date (" +
                             localDateText(*timeline.policy.date(), calendar) +
                             "), when the host asks again: give that moment as --now instead");
   }
@@ -101,13 +106,15 @@ struct Picture {
 };
 
 // Lays the picture out and draws it: PNG through `pngs`, which writes it later; SVG at once.
-void renderPicture(const WidgetEntry& entry, Picture& picture, ImageFormat format, ui::PNGRenderQueue& pngs) {
+void renderPicture(const WidgetEntry& entry, Picture& picture, ImageFormat format,
+                   ui::PNGRenderQueue& pngs) {
   ui::Environment environment;
   environment.colorScheme = picture.scheme;
   environment.widgetFamily = uiFamily(picture.family);
   const DisplaySize size = displaySize(picture.family);
   // Content margins are 0: the view is offered the widget's whole size.
-  const ui::LayoutResult layout = ui::layoutForRendering(entry.view(), ui::Size{size.width, size.height}, environment);
+  const ui::LayoutResult layout =
+      ui::layoutForRendering(entry.view(), ui::Size{size.width, size.height}, environment);
   picture.widgetURL = layout.widgetURL;
   if (format == ImageFormat::png) {
     pngs.add(layout, picture.file);
@@ -116,9 +123,11 @@ void renderPicture(const WidgetEntry& entry, Picture& picture, ImageFormat forma
   }
 }
 
-void writeRender(json::Writer& writer, const WidgetConfiguration& widget, const Timeline<WidgetEntry>& timeline,
-                 const WidgetHostOptions& options, const Calendar& calendar) {
-  const WidgetEntry& entry = entryShownAt(timeline, options.at.value_or(timeline.entries.front().date()), calendar);
+void writeRender(json::Writer& writer, const WidgetConfiguration& widget,
+                 const Timeline<WidgetEntry>& timeline, const WidgetHostOptions& options,
+                 const Calendar& calendar) {
+  const WidgetEntry& entry =
+      entryShownAt(timeline, options.at.value_or(timeline.entries.front().date()), calendar);
   const std::vector<WidgetFamily> families =
       options.family ? std::vector<WidgetFamily>{*options.family} : widget.supportedFamilies();
   const std::vector<ui::ColorScheme> schemes =
@@ -127,7 +136,9 @@ void writeRender(json::Writer& writer, const WidgetConfiguration& widget, const 
 
   std::error_code error;
   std::filesystem::create_directories(options.outputDirectory, error);
-  if (error) throw std::runtime_error("cannot create the folder " + options.outputDirectory.string() + ": " + error.message());
+  if (error)
+    throw std::runtime_error("cannot create the folder " + options.outputDirectory.string() + ": " +
+                             error.message());
 
   const bool png = options.format == ImageFormat::png;
   const double scale = png ? renderScale : 1;
@@ -137,15 +148,17 @@ void writeRender(json::Writer& writer, const WidgetConfiguration& widget, const 
       const std::string name = widget.kind() + "-" + std::string(widgetFamilyName(family)) + "-" +
                                std::string(colorSchemeName(scheme)) + (png ? ".png" : ".svg");
       const DisplaySize size = displaySize(family);
-      pictures.push_back({family, scheme, std::filesystem::absolute(options.outputDirectory / name), size.width * scale,
-                          size.height * scale, std::nullopt});
+      pictures.push_back({family, scheme, std::filesystem::absolute(options.outputDirectory / name),
+                          size.width * scale, size.height * scale, std::nullopt});
     }
   }
   // Drawn from the largest down (see PNGRenderQueue), listed in the order asked for.
   std::vector<Picture*> drawingOrder;
   for (auto& picture : pictures) drawingOrder.push_back(&picture);
   std::stable_sort(drawingOrder.begin(), drawingOrder.end(),
-                   [](const Picture* a, const Picture* b) { return a->width * a->height > b->width * b->height; });
+                   [](const Picture* a, const Picture* b) {
+                     return a->width * a->height > b->width * b->height;
+                   });
   ui::PNGRenderQueue pngs(renderScale);
   for (Picture* picture : drawingOrder) renderPicture(entry, *picture, options.format, pngs);
   pngs.finish();
@@ -222,12 +235,14 @@ void WidgetHost::serve(const WidgetHostOptions& options, std::ostream& out) cons
     throw RequestUsageError("the widget " + widget.kind() + " does not offer the family " +
                             std::string(widgetFamilyName(*options.family)));
   }
-  const TimelineProviderContext context = contextFor(options.family.value_or(WidgetFamily::systemSmall));
+  const TimelineProviderContext context =
+      contextFor(options.family.value_or(WidgetFamily::systemSmall));
   switch (options.request) {
     case HostRequest::placeholder:
     case HostRequest::snapshot: {
-      const WidgetEntry entry =
-          options.request == HostRequest::placeholder ? widget.placeholder(context) : widget.snapshot(context);
+      const WidgetEntry entry = options.request == HostRequest::placeholder
+                                    ? widget.placeholder(context)
+                                    : widget.snapshot(context);
       writer.beginObject();
       writer.field("kind", widget.kind());
       writer.key("entry");
@@ -248,18 +263,21 @@ void WidgetHost::serve(const WidgetHostOptions& options, std::ostream& out) cons
       writer.endObject();
       break;
     }
-    case HostRequest::render: writeRender(writer, widget, widget.timeline(context), options, calendar); break;
+    case HostRequest::render:
+      writeRender(writer, widget, widget.timeline(context), options, calendar);
+      break;
     case HostRequest::help:
     case HostRequest::describe: break;
   }
   out << writer.text() << '\n';
 }
 
-int WidgetHost::run(std::string_view programName, std::span<const std::string> arguments, std::ostream& out,
-                    std::ostream& err) const {
+int WidgetHost::run(std::string_view programName, std::span<const std::string> arguments,
+                    std::ostream& out, std::ostream& err) const {
   const auto parsed = parseWidgetHostOptions(arguments);
   if (const auto* usage = std::get_if<HostUsageError>(&parsed)) {
-    err << programName << ": " << usage->message << "\nTry '" << programName << " --help' for the options.\n";
+    err << programName << ": " << usage->message << "\nTry '" << programName
+        << " --help' for the options.\n";
     return 2;
   }
   const auto& options = std::get<WidgetHostOptions>(parsed);
@@ -290,7 +308,8 @@ int WidgetHost::run(std::string_view programName, std::span<const std::string> a
 int runWidgetHost(std::vector<WidgetConfiguration> widgets, int argc, char** argv) {
   prepareHostHeap();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "widget-host";
+  std::string program =
+      argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "widget-host";
   return WidgetHost(std::move(widgets)).run(program, arguments, std::cout, std::cerr);
 }
 

@@ -17,7 +17,7 @@ namespace platform::widgetkit {
 // the widget prints go to the error stream, so the answer on the output stream stays pure JSON.
 // Main thread only (the renderer's text measurer is).
 class WidgetHost {
-public:
+ public:
   explicit WidgetHost(std::vector<WidgetConfiguration> widgets);
 
   // Serves the request of `arguments` (without the program name). Answers go to `out`; usage
@@ -26,7 +26,7 @@ public:
   int run(std::string_view programName, std::span<const std::string> arguments, std::ostream& out,
           std::ostream& err) const;
 
-private:
+ private:
   void serve(const WidgetHostOptions& options, std::ostream& out) const;
   const WidgetConfiguration& widget(const WidgetHostOptions& options) const;
 

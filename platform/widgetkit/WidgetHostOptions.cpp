@@ -26,14 +26,14 @@ struct OptionSpec {
   bool renderOnly;
 };
 constexpr std::array<OptionSpec, 9> kOptions{{{"--container-root", false},
-                                               {"--now", false},
-                                               {"--time-zone", false},
-                                               {"--kind", false},
-                                               {"--family", false},
-                                               {"--at", true},
-                                               {"--scheme", true},
-                                               {"--format", true},
-                                               {"--out-dir", true}}};
+                                              {"--now", false},
+                                              {"--time-zone", false},
+                                              {"--kind", false},
+                                              {"--family", false},
+                                              {"--at", true},
+                                              {"--scheme", true},
+                                              {"--format", true},
+                                              {"--out-dir", true}}};
 
 const OptionSpec* optionNamed(std::string_view name) {
   for (const auto& spec : kOptions) {
@@ -57,15 +57,16 @@ bool readDigits(std::string_view text, std::size_t at, std::size_t width, int& v
 std::optional<Date> parseWallClock(std::string_view text, const Calendar& calendar) {
   if (text.size() != 16 && text.size() != 19) return std::nullopt;
   DateComponents c;
-  if (!readDigits(text, 0, 4, c.year) || text[4] != '-' || !readDigits(text, 5, 2, c.month) || text[7] != '-' ||
-      !readDigits(text, 8, 2, c.day) || text[10] != 'T' || !readDigits(text, 11, 2, c.hour) || text[13] != ':' ||
-      !readDigits(text, 14, 2, c.minute)) {
+  if (!readDigits(text, 0, 4, c.year) || text[4] != '-' || !readDigits(text, 5, 2, c.month) ||
+      text[7] != '-' || !readDigits(text, 8, 2, c.day) || text[10] != 'T' ||
+      !readDigits(text, 11, 2, c.hour) || text[13] != ':' || !readDigits(text, 14, 2, c.minute)) {
     return std::nullopt;
   }
-  if (text.size() == 19 && (text[16] != ':' || !readDigits(text, 17, 2, c.second))) return std::nullopt;
+  if (text.size() == 19 && (text[16] != ':' || !readDigits(text, 17, 2, c.second)))
+    return std::nullopt;
   // The calendar carries fields over leniently; a typed date must name a real day and time.
-  if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > civil::daysInMonth(c.year, c.month) || c.hour > 23 ||
-      c.minute > 59 || c.second > 59) {
+  if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > civil::daysInMonth(c.year, c.month) ||
+      c.hour > 23 || c.minute > 59 || c.second > 59) {
     return std::nullopt;
   }
   return calendar.date(c);
@@ -83,11 +84,12 @@ std::optional<ui::ColorScheme> schemeNamed(std::string_view name) {
 }
 
 constexpr std::string_view kMomentForms =
-    "use 2025-03-14T10:00:00+08:00, 2025-03-14T02:00:00Z, or a wall-clock time 2025-03-14T10:00 of --time-zone";
+    "use 2025-03-14T10:00:00+08:00, 2025-03-14T02:00:00Z, or a wall-clock time 2025-03-14T10:00 of "
+    "--time-zone";
 
 // Turns the collected option texts into values; the first bad one gives the error.
-std::variant<WidgetHostOptions, HostUsageError> resolve(HostRequest request,
-                                                       const std::map<std::string, std::string, std::less<>>& given) {
+std::variant<WidgetHostOptions, HostUsageError> resolve(
+    HostRequest request, const std::map<std::string, std::string, std::less<>>& given) {
   WidgetHostOptions options;
   options.request = request;
   auto value = [&given](std::string_view name) -> const std::string* {
@@ -98,7 +100,9 @@ std::variant<WidgetHostOptions, HostUsageError> resolve(HostRequest request,
   std::optional<Calendar> calendar;
   if (const auto* zone = value("--time-zone")) {
     calendar = Calendar::gregorian(*zone);
-    if (!calendar) return HostUsageError{"unknown time zone " + inQuotes(*zone) + " (use an IANA name such as Asia/Shanghai)"};
+    if (!calendar)
+      return HostUsageError{"unknown time zone " + inQuotes(*zone) +
+                            " (use an IANA name such as Asia/Shanghai)"};
     options.timeZone = *zone;
   } else {
     calendar = Calendar::current();
@@ -114,19 +118,24 @@ std::variant<WidgetHostOptions, HostUsageError> resolve(HostRequest request,
     const auto* text = value(name);
     if (!text) continue;
     const auto moment = parseMoment(*text, *calendar);
-    if (!moment) return HostUsageError{std::string(name) + ": cannot read the moment " + inQuotes(*text) + " (" + std::string(kMomentForms) + ")"};
+    if (!moment)
+      return HostUsageError{std::string(name) + ": cannot read the moment " + inQuotes(*text) +
+                            " (" + std::string(kMomentForms) + ")"};
     (std::string_view(name) == "--now" ? options.now : options.at) = moment;
   }
   if (const auto* kind = value("--kind")) options.kind = *kind;
   if (const auto* family = value("--family"); family && *family != "all") {
     options.family = hostFamilyNamed(*family);
     if (!options.family) {
-      return HostUsageError{"unknown family " + inQuotes(*family) + " (use small, medium, large, extra-large or all)"};
+      return HostUsageError{"unknown family " + inQuotes(*family) +
+                            " (use small, medium, large, extra-large or all)"};
     }
   }
   if (const auto* scheme = value("--scheme"); scheme && *scheme != "all") {
     options.scheme = schemeNamed(*scheme);
-    if (!options.scheme) return HostUsageError{"unknown colour scheme " + inQuotes(*scheme) + " (use light, dark or all)"};
+    if (!options.scheme)
+      return HostUsageError{"unknown colour scheme " + inQuotes(*scheme) +
+                            " (use light, dark or all)"};
   }
   if (const auto* format = value("--format")) {
     if (*format == "png") {
@@ -146,7 +155,8 @@ std::variant<WidgetHostOptions, HostUsageError> resolve(HostRequest request,
 
 }  // namespace
 
-std::variant<WidgetHostOptions, HostUsageError> parseWidgetHostOptions(std::span<const std::string> arguments) {
+std::variant<WidgetHostOptions, HostUsageError> parseWidgetHostOptions(
+    std::span<const std::string> arguments) {
   for (const auto& argument : arguments) {
     if (argument == "--help" || argument == "-h") return WidgetHostOptions{};
   }
@@ -155,7 +165,8 @@ std::variant<WidgetHostOptions, HostUsageError> parseWidgetHostOptions(std::span
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (!argument.starts_with("-")) {
-      if (request) return HostUsageError{"unexpected argument " + inQuotes(argument) + " after the request"};
+      if (request)
+        return HostUsageError{"unexpected argument " + inQuotes(argument) + " after the request"};
       for (const auto& candidate : kRequests) {
         if (candidate.name == argument) request = candidate.request;
       }
@@ -180,10 +191,13 @@ std::variant<WidgetHostOptions, HostUsageError> parseWidgetHostOptions(std::span
       return HostUsageError{"option " + std::string(name) + " is given twice"};
     }
   }
-  if (!request) return HostUsageError{"no request given (use describe, placeholder, snapshot, timeline or render)"};
+  if (!request)
+    return HostUsageError{
+        "no request given (use describe, placeholder, snapshot, timeline or render)"};
   if (*request != HostRequest::render) {
     for (const auto& [name, text] : given) {
-      if (optionNamed(name)->renderOnly) return HostUsageError{"option " + name + " applies to render only"};
+      if (optionNamed(name)->renderOnly)
+        return HostUsageError{"option " + name + " applies to render only"};
     }
   }
   return resolve(*request, given);
@@ -213,7 +227,8 @@ std::string_view colorSchemeName(ui::ColorScheme scheme) {
 
 std::string widgetHostHelp(std::string_view programName) {
   std::string program(programName);
-  return "usage: " + program + " <request> [options]\n"
+  return "usage: " + program +
+         " <request> [options]\n"
          "\n"
          "Answers the widget host's requests for the widgets of this extension.\n"
          "\n"
@@ -224,7 +239,8 @@ std::string widgetHostHelp(std::string_view programName) {
          "  timeline      the entries from now on and the date after which to ask again\n"
          "  render        draw the entry current at --at to PNG or SVG (PNG at 2x) and report\n"
          "                the picture files and the widget's tap URL\n"
-         "Answers are JSON on standard output; dates in them are ISO 8601 in the time zone in use.\n"
+         "Answers are JSON on standard output; dates in them are ISO 8601 in the time zone in "
+         "use.\n"
          "\n"
          "Options (as --name value or --name=value):\n"
          "  --container-root DIR  the folder holding the app-group containers\n"
@@ -242,7 +258,8 @@ std::string widgetHostHelp(std::string_view programName) {
          "                        (default: .); files are named KIND-FAMILY-SCHEME.FORMAT\n"
          "  -h, --help            show this text\n"
          "\n"
-         "MOMENT is ISO 8601 with an offset (2025-03-14T10:00:00+08:00, 2025-03-14T02:00:00Z) or a\n"
+         "MOMENT is ISO 8601 with an offset (2025-03-14T10:00:00+08:00, 2025-03-14T02:00:00Z) or "
+         "a\n"
          "wall-clock time of the time zone in use (2025-03-14T10:00 or 2025-03-14T10:00:00).\n"
          "\n"
          "Exit status: 0 when answered, 1 when the request failed, 2 for a bad command line.\n";

@@ -53,7 +53,8 @@ struct HostUsageError {
 
 // Reads the arguments after the program name: one request word and options, each as
 // "--name value" or "--name=value", none twice. "--help" (or "-h") anywhere asks for help.
-std::variant<WidgetHostOptions, HostUsageError> parseWidgetHostOptions(std::span<const std::string> arguments);
+std::variant<WidgetHostOptions, HostUsageError> parseWidgetHostOptions(
+    std::span<const std::string> arguments);
 
 // The text of --help, naming the program as `programName`.
 std::string widgetHostHelp(std::string_view programName);

@@ -33,8 +33,10 @@ TEST(WidgetHostOptions, MomentsReadInEveryFormAndTheZoneGivenAnywhere) {
   };
   for (const auto& line : lines) EXPECT_EQ(parsed(line).now, tenInShanghai) << line.back();
 
-  // A wall-clock time that a spring-forward day skips is pushed on by the gap, as the calendar does.
-  const auto skipped = parsed({"timeline", "--time-zone", "America/New_York", "--now", "2025-03-09T02:30"});
+  // A wall-clock time that a spring-forward day skips is pushed on by the gap, as the calendar
+  // does.
+  const auto skipped =
+      parsed({"timeline", "--time-zone", "America/New_York", "--now", "2025-03-09T02:30"});
   EXPECT_EQ(skipped.now, parseIso8601("2025-03-09T03:30:00-04:00"));
 }
 
@@ -48,8 +50,9 @@ TEST(WidgetHostOptions, RenderOptionsAndDefaults) {
   EXPECT_EQ(defaults.now, std::nullopt);
 
   const auto root = std::filesystem::temp_directory_path().string();
-  const auto all = parsed({"render", "--family", "extra-large", "--scheme", "dark", "--format", "svg", "--out-dir",
-                           "pictures", "--at", "2025-03-14T02:00:00Z", "--kind", "K", "--container-root", root});
+  const auto all = parsed({"render", "--family", "extra-large", "--scheme", "dark", "--format",
+                           "svg", "--out-dir", "pictures", "--at", "2025-03-14T02:00:00Z", "--kind",
+                           "K", "--container-root", root});
   EXPECT_EQ(all.family, WidgetFamily::systemExtraLarge);
   EXPECT_EQ(all.scheme, ui::ColorScheme::dark);
   EXPECT_EQ(all.format, ImageFormat::svg);
@@ -80,13 +83,16 @@ TEST(WidgetHostOptions, BadCommandLinesSayWhatIsWrong) {
       {{"render", "--out-dir="}, "--out-dir needs a folder"},
       {{"timeline", "--time-zone", "Mars/Olympus"}, "unknown time zone 'Mars/Olympus'"},
       {{"timeline", "--now", "tomorrow"}, "--now: cannot read the moment 'tomorrow'"},
-      {{"timeline", "--now", "2025-02-30T10:00"}, "--now: cannot read the moment '2025-02-30T10:00'"},
+      {{"timeline", "--now", "2025-02-30T10:00"},
+       "--now: cannot read the moment '2025-02-30T10:00'"},
       {{"timeline", "--now", "2025-03-14T24:00"}, "cannot read the moment"},
       {{"render", "--at", "2025-03-14"}, "--at: cannot read the moment"},
-      {{"timeline", "--container-root", "/nonexistent/vorn"}, "--container-root: no folder at '/nonexistent/vorn'"},
+      {{"timeline", "--container-root", "/nonexistent/vorn"},
+       "--container-root: no folder at '/nonexistent/vorn'"},
       {{"timeline", "--scheme", "dark"}, "option --scheme applies to render only"},
       {{"describe", "--out-dir", "x"}, "option --out-dir applies to render only"},
-      {{"timeline", "--now", "2025-03-14T10:00", "--now=2025-03-14T11:00"}, "option --now is given twice"},
+      {{"timeline", "--now", "2025-03-14T10:00", "--now=2025-03-14T11:00"},
+       "option --now is given twice"},
   };
   for (const auto& c : cases) {
     const auto result = parse(c.line);

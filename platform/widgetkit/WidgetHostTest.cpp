@@ -20,7 +20,7 @@ namespace platform::widgetkit {
 namespace {
 
 class WidgetHostTest : public ::testing::Test {
-protected:
+ protected:
   WidgetHostTest() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorn-host-XXXXXX").string();
     folder_ = ::mkdtemp(pattern.data());
@@ -34,7 +34,8 @@ protected:
   }
   // A command at 10:00 in Shanghai, the fake widget's timeline then holding 10:00 and 11:00.
   int runAtTen(std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), {"--time-zone", "Asia/Shanghai", "--now", "2025-03-14T10:00"});
+    arguments.insert(arguments.end(),
+                     {"--time-zone", "Asia/Shanghai", "--now", "2025-03-14T10:00"});
     return run(std::move(arguments));
   }
 
@@ -46,10 +47,11 @@ protected:
 
 TEST_F(WidgetHostTest, DescribesTheWidgetsForTheGallery) {
   ASSERT_EQ(run({"describe"}), 0) << err_.str();
-  EXPECT_EQ(out_.str(),
-            R"({"widgets":[{"kind":"FakeWidget","displayName":"Fake","description":"A widget for tests.",)"
-            R"("supportedFamilies":["systemSmall","systemLarge"]}]})"
-            "\n");
+  EXPECT_EQ(
+      out_.str(),
+      R"({"widgets":[{"kind":"FakeWidget","displayName":"Fake","description":"A widget for tests.",)"
+      R"("supportedFamilies":["systemSmall","systemLarge"]}]})"
+      "\n");
   EXPECT_EQ(err_.str(), "");
 }
 
@@ -62,9 +64,13 @@ TEST_F(WidgetHostTest, AnswersTimelineSnapshotAndPlaceholderInLocalTime) {
             "\n");
 
   ASSERT_EQ(runAtTen({"snapshot"}), 0);
-  EXPECT_EQ(out_.str(), R"({"kind":"FakeWidget","entry":{"date":"2025-03-14T10:00:00+08:00","count":1}})" "\n");
+  EXPECT_EQ(out_.str(),
+            R"({"kind":"FakeWidget","entry":{"date":"2025-03-14T10:00:00+08:00","count":1}})"
+            "\n");
   ASSERT_EQ(run({"placeholder", "--now", "2025-03-14T02:00:00Z", "--time-zone", "UTC"}), 0);
-  EXPECT_EQ(out_.str(), R"({"kind":"FakeWidget","entry":{"date":"2025-03-14T02:00:00+00:00","count":0}})" "\n");
+  EXPECT_EQ(out_.str(),
+            R"({"kind":"FakeWidget","entry":{"date":"2025-03-14T02:00:00+00:00","count":0}})"
+            "\n");
 }
 
 TEST_F(WidgetHostTest, RendersTheEntryCurrentAtTheMomentAt2x) {
@@ -73,10 +79,13 @@ TEST_F(WidgetHostTest, RendersTheEntryCurrentAtTheMomentAt2x) {
     ui::Bitmap::Pixel mark;
   } cases[] = {{"2025-03-14T10:59:59", {255, 0, 0, 255}}, {"2025-03-14T11:00", {0, 0, 255, 255}}};
   for (const auto& c : cases) {
-    ASSERT_EQ(runAtTen({"render", "--family", "small", "--scheme", "dark", "--out-dir", folder_.string(), "--at", c.at}), 0)
+    ASSERT_EQ(runAtTen({"render", "--family", "small", "--scheme", "dark", "--out-dir",
+                        folder_.string(), "--at", c.at}),
+              0)
         << err_.str();
     const auto file = folder_ / "FakeWidget-systemSmall-dark.png";
-    EXPECT_NE(out_.str().find(R"("file":")" + file.string() + R"(","format":"png","width":340,"height":340,)"
+    EXPECT_NE(out_.str().find(R"("file":")" + file.string() +
+                              R"(","format":"png","width":340,"height":340,)"
                               R"("widgetURL":"fake://tap"})"),
               std::string::npos)
         << out_.str();
@@ -90,7 +99,8 @@ TEST_F(WidgetHostTest, RendersTheEntryCurrentAtTheMomentAt2x) {
 }
 
 TEST_F(WidgetHostTest, RendersEverySupportedFamilyInBothSchemesByDefault) {
-  ASSERT_EQ(runAtTen({"render", "--out-dir", (folder_ / "new").string(), "--format", "svg"}), 0) << err_.str();
+  ASSERT_EQ(runAtTen({"render", "--out-dir", (folder_ / "new").string(), "--format", "svg"}), 0)
+      << err_.str();
   for (const char* name : {"FakeWidget-systemSmall-light.svg", "FakeWidget-systemSmall-dark.svg",
                            "FakeWidget-systemLarge-light.svg", "FakeWidget-systemLarge-dark.svg"}) {
     EXPECT_TRUE(std::filesystem::exists(folder_ / "new" / name)) << name;
@@ -98,8 +108,10 @@ TEST_F(WidgetHostTest, RendersEverySupportedFamilyInBothSchemesByDefault) {
   EXPECT_NE(out_.str().find(R"("width":364,"height":382)"), std::string::npos);
   // Listed in the order asked for, though drawn largest first.
   std::size_t previous = 0;
-  for (const char* render : {R"("family":"systemSmall","colorScheme":"light")", R"("family":"systemSmall","colorScheme":"dark")",
-                             R"("family":"systemLarge","colorScheme":"light")", R"("family":"systemLarge","colorScheme":"dark")"}) {
+  for (const char* render : {R"("family":"systemSmall","colorScheme":"light")",
+                             R"("family":"systemSmall","colorScheme":"dark")",
+                             R"("family":"systemLarge","colorScheme":"light")",
+                             R"("family":"systemLarge","colorScheme":"dark")"}) {
     const std::size_t at = out_.str().find(render);
     ASSERT_NE(at, std::string::npos) << render;
     EXPECT_GT(at, previous) << render;
@@ -114,13 +126,17 @@ TEST_F(WidgetHostTest, RequestsItCannotAnswerFailWithAMessage) {
     int status;
     const char* message;
   } cases[] = {
-      {{"render", "--at", "2025-03-14T09:59"}, 2, "lies before the timeline's first entry (2025-03-14T10:00:00+08:00)"},
+      {{"render", "--at", "2025-03-14T09:59"},
+       2,
+       "lies before the timeline's first entry (2025-03-14T10:00:00+08:00)"},
       {{"render", "--at", "2025-03-14T12:00"}, 2, "lies after the timeline's reload date"},
       {{"render", "--family", "medium"}, 2, "does not offer the family systemMedium"},
       {{"timeline", "--kind", "Other"}, 2, "no widget of kind 'Other'"},
       {{"describe", "--kind", "Other"}, 2, "no widget of kind 'Other'"},
       {{"render", "--out-dir", (folder_ / "file" / "sub").string()}, 1, "cannot create the folder"},
-      {{"render", "--colour", "dark"}, 2, "host: unknown option '--colour'\nTry 'host --help' for the options."},
+      {{"render", "--colour", "dark"},
+       2,
+       "host: unknown option '--colour'\nTry 'host --help' for the options."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(runAtTen(c.line), c.status) << c.message;
@@ -131,8 +147,9 @@ TEST_F(WidgetHostTest, RequestsItCannotAnswerFailWithAMessage) {
 
 TEST_F(WidgetHostTest, HelpNamesEveryRequestAndOption) {
   ASSERT_EQ(run({"--help"}), 0);
-  for (const char* word : {"usage: host", "describe", "placeholder", "snapshot", "timeline", "render", "--container-root",
-                           "--now", "--time-zone", "--family", "--scheme", "--at", "--format", "--out-dir", "--kind"}) {
+  for (const char* word : {"usage: host", "describe", "placeholder", "snapshot", "timeline",
+                           "render", "--container-root", "--now", "--time-zone", "--family",
+                           "--scheme", "--at", "--format", "--out-dir", "--kind"}) {
     EXPECT_NE(out_.str().find(word), std::string::npos) << word;
   }
 }
