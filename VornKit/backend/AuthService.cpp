@@ -115,14 +115,8 @@ platform::Task<platform::Uuid> AuthService::verifyOTPAttempt(std::string email, 
       auth->verifyOTP(std::move(email), std::move(token), type, std::nullopt, std::nullopt);
   const auto answer = co_await std::move(pending);
   if (answer.session) co_return answer.session->user.id;
-  std::optional<AuthSession> current;
-  try {
-    auto session = auth->session();
-    current = co_await std::move(session);
-  } catch (const platform::CancellationError&) {
-    throw;
-  } catch (...) {
-  }
+  auto reading = validSession(auth);
+  const auto current = co_await std::move(reading);
   if (!current || current->user.id != answer.user.id)
     throw VornError::invalidState(noSessionMessage);
   co_return answer.user.id;

@@ -3,7 +3,6 @@
 #include "VornKit/backend/DatabaseCall.h"
 #include "VornKit/backend/Paging.h"
 #include "platform/backend/TableQuery.h"
-#include "platform/foundation/Diagnostics.h"
 
 namespace vorn {
 namespace {

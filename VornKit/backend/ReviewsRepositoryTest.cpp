@@ -1,6 +1,7 @@
 #include "VornKit/backend/ReviewsRepository.h"
 
 #include "VornKit/backend/RepositoryFixture.h"
+#include "VornKit/backend/RequestCases.h"
 #include "platform/backend/BackendError.h"
 
 namespace vorn::testing {
@@ -38,12 +39,7 @@ TEST_F(ReviewsRepositoryTest, EachOperationSendsItsRequest) {
                           false,     ReviewRating::again,   std::nullopt};
   const ReviewInsert full{wordId(0), ReviewMode::fillBlank, "typed",
                           true,      ReviewRating::good,    1500};
-  struct Case {
-    std::string name;
-    std::function<void()> call;
-    SentRequest request;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RequestCase> cases = {
       {"insert, optionals absent",
        [&] { EXPECT_EQ(run(repository.insert(bare, userId)).reviewedAt, may1 + 0.123456); },
        {"POST", "/rest/v1/reviews", "select=*", "return=representation",
@@ -72,13 +68,7 @@ TEST_F(ReviewsRepositoryTest, EachOperationSendsItsRequest) {
        {"GET", "/rest/v1/reviews",
         "select=*&word_id=eq." + word + "&order=reviewed_at.desc.nullslast&limit=3", "", json, ""}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.clearRequests();
-    c.call();
-    ASSERT_EQ(server.requestCount(), 1u);
-    EXPECT_EQ(sent(server.requests()[0]), c.request);
-  }
+  expectEachSendsItsRequest(server, cases);
 }
 
 TEST_F(ReviewsRepositoryTest, ReadsComeBackNewestFirstWithTheBackendsDates) {

@@ -33,38 +33,31 @@ VornSupabaseClient::VornSupabaseClient(std::string url, std::string publishableK
       synthesize(supabase),
       feedback(supabase) {}
 
-// Each call is a coroutine of its own, so that the arguments live in its frame while the
-// repository's task, which takes them by reference, runs.
 platform::Task<std::vector<WordProgress>> VornSupabaseClient::dueWords(platform::Date at,
                                                                        std::int64_t limit) {
-  auto pending = progress.dueWords(at, limit);
-  co_return co_await std::move(pending);
+  return progress.dueWords(at, limit);
 }
 
 platform::Task<std::vector<Word>> VornSupabaseClient::listWords() {
-  auto pending = words.list(listWordsLimit);
-  co_return co_await std::move(pending);
+  return words.list(listWordsLimit);
 }
 
 platform::Task<std::optional<UserSettings>> VornSupabaseClient::loadSettings() {
-  auto pending = settings.get();
-  co_return co_await std::move(pending);
+  return settings.get();
 }
 
 platform::Task<std::optional<platform::Uuid>> VornSupabaseClient::currentUserId() {
-  auto pending = auth.currentUserId();
-  co_return co_await std::move(pending);
+  return auth.currentUserId();
 }
 
 platform::Task<void> VornSupabaseClient::saveProgress(platform::Uuid wordId, platform::Uuid userId,
                                                       WordProgressUpdate update) {
-  auto pending = progress.upsert(wordId, userId, update);
-  co_await std::move(pending);
+  return progress.upsert(wordId, userId, update);
 }
 
 platform::Task<void> VornSupabaseClient::insertReview(ReviewInsert review, platform::Uuid userId) {
   auto pending = reviews.insert(review, userId, std::nullopt);
-  co_await std::move(pending);
+  co_await std::move(pending);  // the stored row is not needed
 }
 
 std::shared_ptr<ReviewSession> ReviewSession::create(std::shared_ptr<VornSupabaseClient> client) {

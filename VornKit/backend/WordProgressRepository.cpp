@@ -4,7 +4,6 @@
 #include "VornKit/backend/IsoTimestampFormatter.h"
 #include "VornKit/backend/Paging.h"
 #include "platform/backend/TableQuery.h"
-#include "platform/foundation/Diagnostics.h"
 
 #include <functional>
 
@@ -75,11 +74,11 @@ Task<void> upsertOf(Client supabase, platform::Uuid wordId, platform::Uuid userI
 // `condition` narrows the rows written (a filter on "last_reviewed_at"), so that a write arriving
 // late cannot land on a row written since it was read.
 Task<bool> updateOf(Client supabase, platform::Uuid wordId, WordProgressUpdate update,
-                    std::function<void(platform::backend::TableQuery&)> condition = {}) {
+                    std::function<void(platform::backend::TableQuery&)> condition) {
   auto query = supabase->from(table)
                    .update(update, Returning::representation)
                    .eq("word_id", wordId.lowercaseString());
-  if (condition) condition(query);
+  condition(query);
   query.select("*");
   const auto rows = co_await query.execute<std::vector<WordProgress>>();
   co_return !rows.empty();
@@ -136,11 +135,6 @@ Task<std::optional<WordProgress>> WordProgressRepository::get(platform::Uuid wor
 Task<void> WordProgressRepository::upsert(platform::Uuid wordId, platform::Uuid userId,
                                           const WordProgressUpdate& update) const {
   return databaseCall(upsertOf(supabase, wordId, userId, update));
-}
-
-Task<bool> WordProgressRepository::update(platform::Uuid wordId,
-                                          const WordProgressUpdate& update) const {
-  return databaseCall(updateOf(supabase, wordId, update));
 }
 
 Task<bool> WordProgressRepository::updateIfNewer(platform::Uuid wordId, platform::Uuid,

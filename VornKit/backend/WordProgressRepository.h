@@ -42,9 +42,6 @@ struct WordProgressRepository {
   // costs one more write. Errors of each request pass as they are.
   platform::Task<bool> updateIfNewer(platform::Uuid wordId, platform::Uuid userId,
                                      const WordProgressUpdate& update) const;
-
- private:
-  platform::Task<bool> update(platform::Uuid wordId, const WordProgressUpdate& update) const;
 };
 
 }  // namespace vorn

@@ -4,7 +4,6 @@
 #include "VornKit/backend/Paging.h"
 #include "VornKit/model/WordStatusUpdate.h"
 #include "platform/backend/TableQuery.h"
-#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/Text.h"
 
 namespace vorn {

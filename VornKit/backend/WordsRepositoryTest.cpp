@@ -1,6 +1,7 @@
 #include "VornKit/backend/WordsRepository.h"
 
 #include "VornKit/backend/RepositoryFixture.h"
+#include "VornKit/backend/RequestCases.h"
 #include "platform/backend/BackendError.h"
 #include "platform/http/HttpError.h"
 
@@ -33,12 +34,7 @@ TEST_F(WordsRepositoryTest, EachOperationSendsItsRequest) {
   ai.gist = "gist";
   ai.aiProvider = "p";
   ai.aiGeneratedAt = may1;
-  struct Case {
-    std::string name;
-    std::function<void()> call;
-    SentRequest request;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RequestCase> cases = {
       {"list",
        [&] { run(repository.list(5000)); },
        {"GET", "/rest/v1/words", "select=*&order=created_at.desc.nullslast&offset=0&limit=1000", "",
@@ -72,13 +68,7 @@ TEST_F(WordsRepositoryTest, EachOperationSendsItsRequest) {
        [&] { run(repository.delete_(wordId(0))); },
        {"DELETE", "/rest/v1/words", "id=eq." + id, "return=representation", json, ""}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.clearRequests();
-    c.call();
-    ASSERT_EQ(server.requestCount(), 1u);
-    EXPECT_EQ(sent(server.requests()[0]), c.request);
-  }
+  expectEachSendsItsRequest(server, cases);
   EXPECT_EQ(run(repository.get(wordId(0))), std::nullopt);
 }
 

@@ -18,7 +18,8 @@ namespace {
 using platform::Task;
 using platform::Uuid;
 
-constexpr std::int64_t maxListedRows = 5000;
+// The facade's own limit, for the words and their progress alike.
+constexpr std::int64_t maxListedRows = VornSupabaseClient::listWordsLimit;
 // A removal whose write failed is tried again at once this many times in all before the entries
 // wait for the next cycle: a restart in between would send them once more.
 constexpr int removalAttempts = 3;
@@ -113,7 +114,7 @@ Task<std::vector<WordProgress>> OfflineReviewDataSource::dueWords(platform::Date
   return actor_.run([self = shared_from_this(), at, limit]() -> Task<std::vector<WordProgress>> {
     const auto snapshot = self->store_.loadSnapshot();
     if (snapshot) co_return dueFromSnapshot(*snapshot, at, limit);
-    auto reading = self->client_->progress.dueWords(at, limit);
+    auto reading = self->client_->dueWords(at, limit);
     co_return co_await std::move(reading);
   });
 }
@@ -122,7 +123,7 @@ Task<std::vector<Word>> OfflineReviewDataSource::listWords() {
   return actor_.run([self = shared_from_this()]() -> Task<std::vector<Word>> {
     auto snapshot = self->store_.loadSnapshot();
     if (snapshot) co_return std::move(snapshot->words);
-    auto reading = self->client_->words.list(maxListedRows);
+    auto reading = self->client_->listWords();
     co_return co_await std::move(reading);
   });
 }
@@ -131,7 +132,7 @@ Task<std::optional<UserSettings>> OfflineReviewDataSource::loadSettings() {
   return actor_.run([self = shared_from_this()]() -> Task<std::optional<UserSettings>> {
     auto snapshot = self->store_.loadSnapshot();
     if (snapshot) co_return std::move(snapshot->settings);
-    auto reading = self->client_->settings.get();
+    auto reading = self->client_->loadSettings();
     co_return co_await std::move(reading);
   });
 }
@@ -185,7 +186,6 @@ Task<void> OfflineReviewDataSource::sync() {
       co_return;
     }
     self->isSyncing_ = true;
-    self->needsResync_ = false;
     const std::uint64_t clears = self->clearCount_;
     do {
       self->needsResync_ = false;

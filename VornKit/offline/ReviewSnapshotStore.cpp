@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "VornKit/model/VornApplicationSupport.h"
+#include "VornKit/model/VornError.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -22,24 +23,14 @@ constexpr auto kFileMode = fs::perms::owner_read | fs::perms::owner_write;
 
 constexpr std::string_view kTag = "[ReviewSnapshotStore] ";
 
-std::string describe(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(std::move(failure));
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 void reportReadFailure(const fs::path& file, std::exception_ptr failure) {
   platform::diagnostic(std::string(kTag) + file.filename().string() +
-                       " 读取/解码失败: " + describe(std::move(failure)) + " —— 备份为 .corrupt。");
+                       " 读取/解码失败: " + describeError(failure) + " —— 备份为 .corrupt。");
 }
 
 void reportWriteFailure(const fs::path& file, std::exception_ptr failure) {
   platform::diagnostic(std::string(kTag) + "写入失败 " + file.filename().string() + ": " +
-                       describe(std::move(failure)) + " —— 该次离线数据可能丢失。");
+                       describeError(failure) + " —— 该次离线数据可能丢失。");
 }
 
 // Moves an unreadable file out of the way, so that the next write starts afresh and the next
@@ -48,11 +39,7 @@ void moveAside(const fs::path& file) {
   fs::path corrupt = file;
   corrupt += ReviewSnapshotStore::corruptSuffix;
   try {
-    platform::removeFile(corrupt);
-  } catch (const std::exception&) {
-  }
-  try {
-    platform::moveFile(file, corrupt);
+    platform::moveFile(file, corrupt);  // over an older copy
   } catch (const std::exception&) {
   }
 }
@@ -87,7 +74,7 @@ ReviewSnapshotStore::ReviewSnapshotStore(platform::Uuid userId,
     createDirectory();
   } catch (...) {
     platform::diagnostic(std::string(kTag) + "无法创建离线目录 " + dir_.string() + ": " +
-                         describe(std::current_exception()));
+                         describeError(std::current_exception()));
   }
 }
 

@@ -10,7 +10,6 @@
 #include "platform/foundation/Files.h"
 
 #include <exception>
-#include <vector>
 
 namespace vorn {
 
@@ -101,18 +100,17 @@ platform::Task<void> AudioPlayer::resolveAndStream(std::weak_ptr<AudioPlayer> ow
                                                    std::shared_ptr<AudioURLResolver> resolver,
                                                    std::int64_t generation, std::string text,
                                                    std::string url) {
-  auto pending = resolver->resolve(std::vector<std::string>{url});
-  const auto signedURLs = co_await std::move(pending);
+  auto pending = resolver->resolve(std::move(url));
+  const auto signedURL = co_await std::move(pending);
   const auto self = owner.lock();
   if (!self || self->playGeneration_ != generation) {
     co_return;
   }
-  const auto found = signedURLs.find(url);
-  if (found == signedURLs.end()) {
+  if (!signedURL) {
     self->speak(text);
     co_return;
   }
-  self->stream(found->second, generation, text);
+  self->stream(*signedURL, generation, text);
 }
 
 void AudioPlayer::stream(const std::string& signedURL, std::int64_t generation,

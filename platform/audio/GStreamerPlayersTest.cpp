@@ -3,6 +3,7 @@
 #include "platform/audio/GStreamerUrlPlayer.h"
 #include "platform/concurrency/MainActor.h"
 #include "testing/RunToCompletion.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -78,14 +79,12 @@ class GStreamerPlayersTest : public ::testing::Test {
  protected:
   GStreamerPlayersTest() {
     MainActor::adoptCurrentThread();
-    std::string pattern = (fs::temp_directory_path() / "vorn-audio-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
     write("tone.wav", tone_);
     write("long.wav", toneWav(3.0));
     write("empty.wav", "");
     write("notes.txt", "these are not sounds\n");
     write("cut.wav", tone_.substr(0, 30));
-    fs::create_directory(dir_ / "folder.wav");
+    fs::create_directory(folder_.path() / "folder.wav");
 
     server_.Get("/tone.wav", [this](const httplib::Request&, httplib::Response& response) {
       response.set_content(tone_, "audio/wav");
@@ -108,22 +107,21 @@ class GStreamerPlayersTest : public ::testing::Test {
   ~GStreamerPlayersTest() override {
     server_.stop();
     listener_.join();
-    fs::remove_all(dir_);
   }
 
   std::string url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
-  fs::path file(const std::string& name) const { return dir_ / name; }
+  fs::path file(const std::string& name) const { return folder_.path() / name; }
 
   void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    std::ofstream(folder_.path() / name, std::ios::binary) << bytes;
   }
 
   const std::string tone_ = toneWav(0.3);
 
  private:
-  fs::path dir_;
+  platform::testing::TemporaryDirectory folder_;
   httplib::Server server_;
   int port_ = 0;
   std::thread listener_;

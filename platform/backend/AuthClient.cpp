@@ -54,12 +54,6 @@ void writeCaptcha(json::Writer& w, const std::optional<std::string>& captchaToke
   w.endObject();
 }
 
-std::string jsonString(std::string_view text) {
-  json::Writer w(json::DateForm::iso8601);
-  w.value(text);
-  return w.take();
-}
-
 }  // namespace
 
 AuthClient::AuthClient(std::weak_ptr<BackendClient> backend, AuthClientOptions options)
@@ -207,7 +201,11 @@ Task<AuthSession> AuthClient::refreshBody(std::string refreshToken) {
 Task<AuthSession> AuthClient::requestRefresh(std::string refreshToken) {
   auto refresh = request("POST", "token");
   refresh.query.push_back({"grant_type", "refresh_token"});
-  refresh.body = "{\"refresh_token\":" + jsonString(refreshToken) + "}";
+  json::Writer w(json::DateForm::iso8601);
+  w.beginObject();
+  w.field("refresh_token", refreshToken);
+  w.endObject();
+  refresh.body = w.take();
   auto pending = send(std::move(refresh));
   const auto response = co_await std::move(pending);
   co_return decodingAnswer<AuthSession>([&] { return AuthSession::decode(response.body, now()); });

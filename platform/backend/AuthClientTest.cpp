@@ -221,7 +221,6 @@ TEST_F(AuthClientTest, SignsInFromACallbackURLAndRefusesBadOnes) {
     }
   }
   // Tokens the server does not know give its answer, and nobody is signed in.
-  AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
   storage->remove();
   auto fresh = AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
   EXPECT_THROW(run(fresh->sessionFromURL(

@@ -41,7 +41,7 @@ class EdgeFunctions {
   // json::DecodingError for a body that is not T.
   template <class T>
   Task<T> invoke(std::string name, FunctionInvokeOptions options = {}) const {
-    return decodeAnswer<T>(invokeForResponse(std::move(name), std::move(options)));
+    return decodeJSONAnswer<T>(invokeForResponse(std::move(name), std::move(options)));
   }
 
   // As invoke, giving the 2xx response itself.
@@ -49,12 +49,6 @@ class EdgeFunctions {
                                              FunctionInvokeOptions options = {}) const;
 
  private:
-  template <class T>
-  static Task<T> decodeAnswer(Task<http::HttpResponse> pending) {
-    const auto response = co_await std::move(pending);
-    co_return decodeJSONAnswer<T>(response);
-  }
-
   std::shared_ptr<BackendClient> client_;
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+
+#include "platform/concurrency/Task.h"
 #include "platform/foundation/Json.h"
 #include "platform/http/HttpResponse.h"
 
@@ -11,6 +14,13 @@ namespace platform::backend {
 template <class T>
 T decodeJSONAnswer(const http::HttpResponse& response) {
   return json::decode<T>(response.body, json::DateForm::iso8601);
+}
+
+// Awaits `pending` and decodes its answer as decodeJSONAnswer does.
+template <class T>
+Task<T> decodeJSONAnswer(Task<http::HttpResponse> pending) {
+  const auto response = co_await std::move(pending);
+  co_return decodeJSONAnswer<T>(response);
 }
 
 }  // namespace platform::backend

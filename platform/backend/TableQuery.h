@@ -89,7 +89,7 @@ class TableQuery {
   // Runs the request and decodes the JSON answer as T.
   template <class T>
   Task<T> execute() const {
-    return decodeAnswer<T>(run());
+    return decodeJSONAnswer<T>(run());
   }
   // Runs the request and ignores the answer's body.
   Task<void> executeDiscardingBody() const;
@@ -100,11 +100,6 @@ class TableQuery {
   template <class T>
   static std::string encodeBody(const T& value) {
     return json::encode(value, json::DateForm::iso8601);
-  }
-  template <class T>
-  static Task<T> decodeAnswer(Task<http::HttpResponse> pending) {
-    const auto response = co_await std::move(pending);
-    co_return decodeJSONAnswer<T>(response);
   }
   TableQuery& write(std::string method, std::string body, Returning returning);
   TableQuery& setUpsert(std::string onConflict, bool ignoreDuplicates);

@@ -76,7 +76,8 @@ std::optional<std::string> SessionFile::load() const {
   while (done < text.size()) {
     const auto count = ::read(file.get(), text.data() + done, text.size() - done);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
+    if (count < 0) return std::nullopt;  // a file that cannot be read is no session
+    if (count == 0) break;
     done += static_cast<std::size_t>(count);
   }
   text.resize(done);

@@ -52,33 +52,35 @@ TEST_F(SessionFileTest, AFileThatIsNotOursIsNoSessionAndStays) {
   file.save("{}");
   const fs::path elsewhere = temporary.path() / "elsewhere.json";
   std::ofstream(elsewhere) << "secret of another file";
+  // Each plants what the file's place must not be; false when this user cannot plant it.
   struct Case {
     const char* name;
-    std::function<void()> plant;
+    std::function<bool()> plant;
   };
   const std::vector<Case> cases = {
       {"a link",
        [&] {
          fs::remove(file.path());
          fs::create_symlink(elsewhere, file.path());
+         return true;
        }},
       {"a folder",
        [&] {
          fs::remove(file.path());
          fs::create_directory(file.path());
+         return true;
        }},
       {"another owner",
        [&] {
          fs::remove(file.path());
          std::ofstream(file.path()) << "{}";
-         if (::chown(file.path().c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0)
-           GTEST_SKIP() << "cannot chown";
+         return ::chown(file.path().c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0;
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(file.path());
-    c.plant();
+    if (!c.plant()) continue;  // only root can give a file away
     EXPECT_EQ(file.load(), std::nullopt);
     file.remove();
     EXPECT_TRUE(fs::exists(fs::symlink_status(file.path())));

@@ -79,6 +79,7 @@ FamilyFontSet::FamilyFontSet(const std::vector<std::string>& familyLists)
   }
   FcObjectSet* objects = FcObjectSetBuild(FC_CHARSET, nullptr);
   for (const auto& list : familyLists) {
+    if (impl_->coverage.contains(list)) continue;  // two designs may share one list
     FcCharSet* union_ = FcCharSetCreate();
     for (const auto& family : splitFamilies(list)) {
       FcPattern* pattern = FcPatternCreate();
@@ -94,9 +95,7 @@ FamilyFontSet::FamilyFontSet(const std::vector<std::string>& familyLists)
       }
       FcPatternDestroy(pattern);
     }
-    if (const auto it = impl_->coverage.find(list); it != impl_->coverage.end())
-      FcCharSetDestroy(it->second);
-    impl_->coverage[list] = union_;
+    impl_->coverage.emplace(list, union_);
   }
   FcObjectSetDestroy(objects);
 }

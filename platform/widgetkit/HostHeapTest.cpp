@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,10 +14,11 @@
 namespace platform::widgetkit {
 namespace {
 
-// The [heap] mappings of this process: their sizes in kB and whether each is advised for large
-// pages ("hg" in its flags).
+// The [heap] mappings of this process: their address ranges and whether each is advised for
+// large pages ("hg" in its flags).
 struct HeapMapping {
-  long sizeKB = 0;
+  std::uintptr_t start = 0;
+  std::uintptr_t end = 0;
   bool largePages = false;
 };
 
@@ -31,9 +32,12 @@ std::vector<HeapMapping> heapMappings() {
     const bool header = !first.empty() && first.back() != ':';
     if (header) {
       inHeap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
-      if (inHeap) mappings.emplace_back();
-    } else if (inHeap && line.rfind("Size:", 0) == 0) {
-      mappings.back().sizeKB = std::strtol(line.c_str() + 5, nullptr, 10);
+      if (!inHeap) continue;
+      char* dash = nullptr;
+      HeapMapping mapping;
+      mapping.start = std::strtoull(first.c_str(), &dash, 16);
+      mapping.end = std::strtoull(dash + 1, nullptr, 16);
+      mappings.push_back(mapping);
     } else if (inHeap && line.rfind("VmFlags:", 0) == 0) {
       mappings.back().largePages = (line + " ").find(" hg ") != std::string::npos;
     }
@@ -53,18 +57,23 @@ TEST(HostHeapTest, GrowsTheHeapOnceIntoARangeAdvisedForLargePages) {
     GTEST_SKIP() << "this kernel has no transparent large pages";
   }
   prepareHostHeap();
-  long advisedKB = 0;
-  for (const auto& mapping : heapMappings()) {
-    if (mapping.largePages) advisedKB += mapping.sizeKB;
-  }
-  EXPECT_GE(advisedKB, 64 << 10) << "the heap did not grow, or its range was not advised";
-
-  // The heap serves as before: a block taken from the advised range holds what is written.
-  auto* block = static_cast<unsigned char*>(std::malloc(4 << 20));
+  // A block of a few megabytes, as a picture's surface is, lies in the advised range (but for
+  // its start, which may fall in the heap's older part before the first 2 MB boundary).
+  constexpr std::size_t blockBytes = 4 << 20;
+  void* volatile block = std::malloc(blockBytes);
   ASSERT_NE(block, nullptr);
-  std::memset(block, 0x5A, 4 << 20);
-  EXPECT_EQ(block[(4 << 20) - 1], 0x5A);
+  const auto address = reinterpret_cast<std::uintptr_t>(block) + blockBytes - 1;
+  std::uintptr_t advisedBytes = 0;
+  bool blockAdvised = false;
+  for (const auto& mapping : heapMappings()) {
+    if (!mapping.largePages) continue;
+    advisedBytes += mapping.end - mapping.start;
+    blockAdvised = blockAdvised || (address >= mapping.start && address < mapping.end);
+  }
   std::free(block);
+  EXPECT_GE(advisedBytes, std::uintptr_t{64} << 20)
+      << "the heap did not grow, or its range was not advised";
+  EXPECT_TRUE(blockAdvised) << "the block ends outside the advised range";
 }
 
 }  // namespace
