@@ -35,13 +35,7 @@ using namespace vorn::testing;
 using platform::testing::LoopbackFault;
 using platform::testing::LoopbackRequest;
 
-#if defined(__has_feature)  // clang names its sanitisers only this way
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VORN_FAULT_RUN_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
-    defined(VORN_FAULT_RUN_SANITIZED)
+#ifdef VORN_SANITIZED
 constexpr bool kSanitized = true;
 constexpr int kRuns = 100;  // the sanitized debug build makes each run several times slower
 #else

@@ -116,31 +116,29 @@ void EspeakSpeechSynthesizer::run(std::stop_token stop) {
   }
 }
 
-bool EspeakSpeechSynthesizer::play(const SpeechAudio& audio, std::uint64_t generation) {
+void EspeakSpeechSynthesizer::play(const SpeechAudio& audio, std::uint64_t generation) {
   GstElement* source = nullptr;
   GstElement* pipeline = makeSpeechPipeline(options_, audio.sampleRate, &source);
   push(source, audio);
-  bool played = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+  const bool started =
+      gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
   GstBus* bus = gst_element_get_bus(pipeline);
   // This thread waits on the bus itself, looking for a stop every few milliseconds.
-  while (played && !stopped(generation)) {
+  while (started && !stopped(generation)) {
     GstMessage* message = gst_bus_timed_pop_filtered(
         bus, 10 * GST_MSECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     if (!message) {
       continue;
     }
-    const bool failed = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
-    if (failed) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
       diagnostic("EspeakSpeechSynthesizer playback failed: " + errorText(message));
     }
     gst_message_unref(message);
-    played = !failed;
     break;
   }
   gst_object_unref(bus);
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
-  return played;
 }
 
 }  // namespace platform::audio

@@ -30,8 +30,8 @@ class EspeakSpeechSynthesizer final : public SpeechSynthesizer {
 
  private:
   void run(std::stop_token stop);
-  // Plays `audio` to its end; false when it could not be played.
-  bool play(const SpeechAudio& audio, std::uint64_t generation);
+  // Plays `audio` to its end or until stopped; a failure is printed.
+  void play(const SpeechAudio& audio, std::uint64_t generation);
   bool stopped(std::uint64_t generation) const { return generation_.load() != generation; }
 
   const AudioOutputOptions options_;

@@ -51,17 +51,7 @@ std::string Regex::escapedLiteral(std::string_view literal) {
 }
 
 std::vector<Utf16Range> Regex::matches(std::u16string_view text) const {
-  std::vector<Utf16Range> found;
-  withMatcher(*pattern_, text, [&](icu::RegexMatcher& matcher) {
-    while (matcher.find()) {
-      UErrorCode status = U_ZERO_ERROR;
-      const int32_t start = matcher.start(status);
-      const int32_t end = matcher.end(status);
-      if (U_FAILURE(status) || start < 0 || end < start) break;
-      found.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
-    }
-  });
-  return found;
+  return matches(text, {{0, text.size()}});
 }
 
 std::vector<Utf16Range> Regex::matches(std::u16string_view text,

@@ -250,12 +250,8 @@ TEST(RendererTest, PangoMeasuresTextWithCJKFallbackAndShrinksToFit) {
 }
 
 TEST(RendererTest, OneWidgetLaysOutAndDrawsWellUnderAHundredMilliseconds) {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+#if defined(VORN_SANITIZED) || !defined(__OPTIMIZE__)
   GTEST_SKIP() << "timing means nothing in an unoptimised or sanitised build";
-#elif defined(__has_feature)  // clang names its sanitisers only this way
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "timing means nothing in a sanitised build";
-#endif
 #endif
   (void)renderBitmap(layoutForRendering(sample(), {364, 170}, {}),
                      2);  // warm fontconfig and glyph caches

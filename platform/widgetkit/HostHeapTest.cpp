@@ -46,12 +46,8 @@ std::vector<HeapMapping> heapMappings() {
 }
 
 TEST(HostHeapTest, GrowsTheHeapOnceIntoARangeAdvisedForLargePages) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef VORN_SANITIZED
   GTEST_SKIP() << "the sanitiser's allocator keeps no heap of glibc's";
-#elif defined(__has_feature)  // clang names its sanitisers only this way
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "the sanitiser's allocator keeps no heap of glibc's";
-#endif
 #endif
   if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
     GTEST_SKIP() << "this kernel has no transparent large pages";
