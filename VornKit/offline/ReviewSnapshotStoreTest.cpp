@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "VornKit/model/VornApplicationSupport.h"
+#include "VornKit/offline/OfflineFixture.h"
 #include "VornKit/offline/OfflineTestRecords.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/Files.h"
@@ -45,16 +46,13 @@ fs::perms modeOf(const fs::path& path) { return fs::status(path).permissions() &
 class ReviewSnapshotStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vorn-offline-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    base = pattern;
+    base = folder_.path();
     dir = base / "offline_review" / kUserFolder;
     store = std::make_unique<ReviewSnapshotStore>(kUser, base, [this](const fs::path& file) {
       ++writes;
       if (failWrite && failWrite(file)) throw std::runtime_error("injected failure");
     });
   }
-  void TearDown() override { fs::remove_all(base); }
 
   void put(std::string_view name, std::string_view bytes) const {
     std::ofstream(dir / name) << bytes;
@@ -67,6 +65,7 @@ class ReviewSnapshotStoreTest : public ::testing::Test {
     return result;
   }
 
+  const platform::testing::TemporaryDirectory folder_;
   fs::path base;
   fs::path dir;
   int writes = 0;
@@ -91,11 +90,10 @@ TEST_F(ReviewSnapshotStoreTest, AFreshFolderHoldsNothingAndIsTheOwnersAlone) {
 }
 
 TEST_F(ReviewSnapshotStoreTest, WithoutABaseTheFolderIsInTheKitsApplicationSupportFolder) {
-  const char* old = std::getenv("XDG_DATA_HOME");
-  const std::string saved = old ? old : "";
-  ::setenv("XDG_DATA_HOME", base.c_str(), 1);
-  ReviewSnapshotStore defaulted(kUser);
-  old ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+  {
+    const vorn::testing::ScopedDataHome dataHome(base);
+    ReviewSnapshotStore defaulted(kUser);
+  }
 
   EXPECT_EQ(VornApplicationSupport::directory().filename(), "com.vorn.vu");
   const fs::path expected = base / "com.vorn.vu" / "offline_review" / kUserFolder;

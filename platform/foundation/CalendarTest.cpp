@@ -6,6 +6,8 @@
 #include <unicode/timezone.h>
 #include <unicode/tztrans.h>
 
+#include "testing/TemporaryDirectory.h"
+
 #include <unistd.h>
 #include <atomic>
 #include <cctype>
@@ -91,16 +93,6 @@ class ScopedEnvironment {
   std::optional<std::string> previous_;
 };
 
-// A scratch folder, removed with everything in it at the end.
-struct ScratchFolder {
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "calendar-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
-
 const std::filesystem::path systemDatabase = "/usr/share/zoneinfo";
 
 TEST(CalendarTest, WhichZonesAreKnown) {
@@ -140,15 +132,16 @@ TEST(CalendarTest, WhichZonesAreKnown) {
 // A database of the test's own in TZDIR: its files give the rules, even for a zone ICU has data
 // for, and its list of zones says which new names exist.
 TEST(CalendarTest, RulesComeFromTheDatabaseInTzdir) {
-  ScratchFolder database;
-  std::filesystem::create_directories(database.path / "Europe");
-  std::filesystem::create_directories(database.path / "Test");
-  std::filesystem::copy_file(systemDatabase / "America/New_York", database.path / "Europe/Tirane");
-  std::filesystem::copy_file(systemDatabase / "Asia/Kathmandu", database.path / "Test/Listed");
-  std::filesystem::copy_file(systemDatabase / "Asia/Kathmandu", database.path / "Test/Unlisted");
-  std::ofstream(database.path / "tzdata.zi")
+  const platform::testing::TemporaryDirectory database;
+  std::filesystem::create_directories(database.path() / "Europe");
+  std::filesystem::create_directories(database.path() / "Test");
+  std::filesystem::copy_file(systemDatabase / "America/New_York",
+                             database.path() / "Europe/Tirane");
+  std::filesystem::copy_file(systemDatabase / "Asia/Kathmandu", database.path() / "Test/Listed");
+  std::filesystem::copy_file(systemDatabase / "Asia/Kathmandu", database.path() / "Test/Unlisted");
+  std::ofstream(database.path() / "tzdata.zi")
       << "# version test\nZ Test/Listed 5:41:16 - LMT 1920\n";
-  const ScopedEnvironment tzdir("TZDIR", database.path.c_str());
+  const ScopedEnvironment tzdir("TZDIR", database.path().c_str());
 
   const Date july = utc("2025-07-01T12:00:00Z");
   EXPECT_EQ(zone("Europe/Tirane").utcOffsetSeconds(july), -4 * 3600);
@@ -159,9 +152,9 @@ TEST(CalendarTest, RulesComeFromTheDatabaseInTzdir) {
 }
 
 TEST(CalendarTest, SystemZoneFollowsTz) {
-  ScratchFolder folder;
-  std::filesystem::copy_file(systemDatabase / "Asia/Almaty", folder.path / "copy");
-  const std::string copy = (folder.path / "copy").string();
+  const platform::testing::TemporaryDirectory folder;
+  std::filesystem::copy_file(systemDatabase / "Asia/Almaty", folder.path() / "copy");
+  const std::string copy = (folder.path() / "copy").string();
   const std::string linked = (systemDatabase / "America/Nuuk").string();
   const Date july = utc("2025-07-01T12:00:00Z");
   struct Case {

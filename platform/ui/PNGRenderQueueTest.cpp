@@ -1,35 +1,22 @@
 #include "platform/ui/PNGRenderQueue.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Files.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/UI.h"
+#include "testing/TemporaryDirectory.h"
 
 namespace platform::ui {
 namespace {
 
 class PNGRenderQueueTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("platform_ui_queue_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  static std::string bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::filesystem::path folder_;
+  const platform::testing::TemporaryDirectory folder_;
 };
 
 View card(const Color& paper) {
@@ -55,14 +42,15 @@ TEST_F(PNGRenderQueueTest, WritesTheBytesRenderPNGWrites) {
   };
   PNGRenderQueue queue(2);
   for (std::size_t i = 0; i < layouts.size(); ++i)
-    queue.add(layouts[i], folder_ / ("queued" + std::to_string(i) + ".png"));
+    queue.add(layouts[i], folder_.path() / ("queued" + std::to_string(i) + ".png"));
   queue.finish();
   for (std::size_t i = 0; i < layouts.size(); ++i) {
-    const auto one = folder_ / ("one" + std::to_string(i) + ".png");
+    const auto one = folder_.path() / ("one" + std::to_string(i) + ".png");
     renderPNG(layouts[i], one, 2);
-    const std::string queued = bytes(folder_ / ("queued" + std::to_string(i) + ".png"));
+    const std::string queued =
+        platform::readFile(folder_.path() / ("queued" + std::to_string(i) + ".png"));
     EXPECT_FALSE(queued.empty()) << i;
-    EXPECT_TRUE(queued == bytes(one)) << "picture " << i;
+    EXPECT_TRUE(queued == platform::readFile(one)) << "picture " << i;
   }
 }
 
@@ -72,16 +60,16 @@ TEST_F(PNGRenderQueueTest, ReportsTheFirstPictureThatCouldNotBeWritten) {
   std::string message;
   try {
     PNGRenderQueue queue(2);
-    queue.add(layout, folder_ / "a.png");
+    queue.add(layout, folder_.path() / "a.png");
     queue.add(layout, "/nonexistent-dir/first.png");
     queue.add(layout, "/nonexistent-dir/second.png");
-    queue.add(layout, folder_ / "b.png");
+    queue.add(layout, folder_.path() / "b.png");
     queue.finish();
   } catch (const std::runtime_error& error) {
     message = error.what();
   }
   EXPECT_NE(message.find("cannot write /nonexistent-dir/first.png"), std::string::npos) << message;
-  EXPECT_TRUE(std::filesystem::exists(folder_ / "a.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder_.path() / "a.png"));
 }
 
 }  // namespace
