@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/http/UrlEncoding.h"
+
 namespace vorn {
 namespace {
 
@@ -35,32 +37,6 @@ bool isParsableAuthority(std::string_view authority) {
   return close != std::string_view::npos && close > open;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decoded; an escape that is not two hex digits stays as it stands.
-std::string percentDecoded(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hexValue(text[i + 1]);
-      const int low = hexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        decoded.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    decoded.push_back(text[i]);
-  }
-  return decoded;
-}
-
 bool isPlainFileName(std::string_view name) {
   return !name.empty() && name.size() <= maxFileNameBytes && name.front() != '.' &&
          name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
@@ -84,8 +60,8 @@ std::optional<std::string> audioCacheFileName(std::string_view reference) {
     rest = pathStart == std::string_view::npos ? std::string_view() : rest.substr(pathStart);
   }
   const auto lastSlash = rest.rfind('/');
-  const std::string name =
-      percentDecoded(lastSlash == std::string_view::npos ? rest : rest.substr(lastSlash + 1));
+  const std::string name = platform::http::percentDecoded(
+      lastSlash == std::string_view::npos ? rest : rest.substr(lastSlash + 1));
   if (!isPlainFileName(name)) {
     return std::nullopt;
   }

@@ -6,6 +6,17 @@
 
 namespace platform::http {
 
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
 std::string percentEncoded(std::string_view text) { return percentEncoded(text, {}); }
 
 std::string percentEncoded(std::string_view text, std::string_view alsoKept) {
@@ -26,6 +37,28 @@ std::string percentEncoded(std::string_view text, std::string_view alsoKept) {
     }
   }
   return out;
+}
+
+std::string percentDecoded(std::string_view text, bool plusIsSpace) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (plusIsSpace && text[i] == '+') {
+      decoded.push_back(' ');
+      continue;
+    }
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hexValue(text[i + 1]);
+      const int low = hexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        decoded.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    decoded.push_back(text[i]);
+  }
+  return decoded;
 }
 
 std::string redactedURL(std::string_view url) {

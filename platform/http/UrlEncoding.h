@@ -12,6 +12,10 @@ std::string percentEncoded(std::string_view text);
 // The same, keeping also the characters of `alsoKept` literal (e.g. "/" for a whole path).
 std::string percentEncoded(std::string_view text, std::string_view alsoKept);
 
+// Decodes each %XX escape (hex digits of either case); an escape that is not two hex digits
+// stays as it stands. With `plusIsSpace`, a `+` is a space, as in form-encoded values. Pure.
+std::string percentDecoded(std::string_view text, bool plusIsSpace = false);
+
 // The URL for error texts and diagnostics: scheme, host, port and path only (no user info,
 // query or fragment, which may hold credentials). "<invalid URL>" when it cannot be parsed.
 std::string redactedURL(std::string_view url);
