@@ -74,9 +74,9 @@ class ClipboardFallbackReader {
   platform::Task<std::optional<std::string>> waitForCopiedText(std::int64_t after);
   platform::Task<void> restorePasteboard(const PasteboardSnapshot& snapshot, std::int64_t before,
                                          const Texts& copiedTexts);
-  platform::Task<void> watchRestore(const PasteboardSnapshot& snapshot, std::int64_t before,
-                                    const Texts& copiedTexts,
-                                    std::optional<std::int64_t> firstAnswer);
+  // `written` is the change count of the restore's own write.
+  platform::Task<void> watchRestore(const PasteboardSnapshot& snapshot, const Texts& copiedTexts,
+                                    std::int64_t written);
   std::int64_t pollStep() const;
 
   std::shared_ptr<PasteboardController> pb_;

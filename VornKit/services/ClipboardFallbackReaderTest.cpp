@@ -331,6 +331,7 @@ TEST_F(ClipboardFallbackReaderTest, RestoreStopsAtForeignContentsAndRepeatsForIt
     bool answersCount;
     size_t restores;
     PasteboardSnapshot finalContents;
+    PasteboardSnapshot userHad = userContents();  // the pasteboard before the read
   };
   const auto text = [](const std::string& s) {
     return PasteboardSnapshot{{{{std::string(InMemoryPasteboard::plainTextType), s}}}};
@@ -344,12 +345,19 @@ TEST_F(ClipboardFallbackReaderTest, RestoreStopsAtForeignContentsAndRepeatsForIt
       {"the copied text comes back", [](auto& t) { t.pb->writeString("selected"); }, true, 2,
        userContents()},
       {"a silent restore meets the user's own text", [](auto&) {}, false, 1, userContents()},
+      // Contents the reader may overwrite: only the count tells its restore from a later copy.
+      {"a silent restore of an empty pasteboard", [](auto&) {}, false, 1, PasteboardSnapshot{},
+       PasteboardSnapshot{}},
+      {"a silent restore of the very text copied", [](auto&) {}, false, 1, text("selected"),
+       text("selected")},
+      {"the copied text comes back after a silent restore",
+       [](auto& t) { t.pb->writeString("selected"); }, false, 2, userContents()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ClipboardFallbackReaderTest& t = *this;
     *t.pb = TestPasteboard();
-    pb->write(userContents());
+    pb->write(c.userHad);
     pb->restoreAnswersCount = c.answersCount;
     *t.clock = TestClock();
     // The copy lands at 10 ms and is taken and restored then; the disturbance comes at 22 ms.
