@@ -5,6 +5,7 @@
 #include "platform/backend/BackendError.h"
 #include "platform/backend/CallbackURL.h"
 #include "platform/concurrency/Cancellation.h"
+#include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/JsonError.h"
 #include "platform/http/HttpResponse.h"
@@ -163,39 +164,47 @@ Task<AuthSession> AuthClient::sessionBody() {
 }
 
 Task<AuthSession> AuthClient::refreshBody(std::string refreshToken) {
-  if (auto flight = flight_) {
-    try {
-      co_await flight->done.async_wait(boost::asio::use_awaitable);
-    } catch (const boost::system::system_error&) {
-      // Woken when the refresh has finished, or this waiter was cancelled: told apart below.
-    }
-    if (!flight->finished) throw CancellationError();
-    if (flight->failure) std::rethrow_exception(flight->failure);
-    co_return *flight->session;
+  co_await checkCancellation();
+  auto flight = flight_;
+  if (!flight) {
+    flight = flight_ = std::make_shared<RefreshFlight>(actor_.executor());
+    // A task of its own, so that the caller who happened to start it cannot take the refresh
+    // down with its cancellation: the token it sends is spent on the server either way.
+    spawnOn(actor_.executor(), runRefresh(shared_from_this(), flight, std::move(refreshToken)),
+            "Token refresh");
   }
-  auto flight = flight_ = std::make_shared<RefreshFlight>(actor_.executor());
+  try {
+    co_await flight->done.async_wait(boost::asio::use_awaitable);
+  } catch (const boost::system::system_error&) {
+    // Woken when the refresh has finished, or this caller was cancelled: told apart below.
+  }
+  if (!flight->finished) throw CancellationError();
+  if (flight->failure) std::rethrow_exception(flight->failure);
+  co_return *flight->session;
+}
+
+Task<void> AuthClient::runRefresh(std::shared_ptr<AuthClient> self,
+                                  std::shared_ptr<RefreshFlight> flight, std::string refreshToken) {
   // A sign-in that lands while the refresh is away replaces the session; the refresh's outcome
   // then belongs to a session that is gone and must not overwrite or remove the new one.
-  const auto stillCurrent = [this, refreshToken] {
-    const auto current = currentSession();
+  const auto stillCurrent = [&self, &refreshToken] {
+    const auto current = self->currentSession();
     return current && current->refreshToken == refreshToken;
   };
   try {
-    auto pending = requestRefresh(refreshToken);
+    auto pending = self->requestRefresh(refreshToken);
     flight->session = co_await std::move(pending);
-    if (stillCurrent()) store(flight->session, AuthChangeEvent::tokenRefreshed);
+    if (stillCurrent()) self->store(flight->session, AuthChangeEvent::tokenRefreshed);
   } catch (const BackendError& error) {
     flight->failure = std::current_exception();
-    if (endsSession(error) && stillCurrent()) store(std::nullopt, AuthChangeEvent::signedOut);
+    if (endsSession(error) && stillCurrent()) self->store(std::nullopt, AuthChangeEvent::signedOut);
   } catch (...) {
     // Offline or a server fault: the session stays stored and the next use tries again.
     flight->failure = std::current_exception();
   }
   flight->finished = true;
-  flight_.reset();
+  self->flight_.reset();
   flight->done.cancel();
-  if (flight->failure) std::rethrow_exception(flight->failure);
-  co_return *flight->session;
 }
 
 Task<AuthSession> AuthClient::requestRefresh(std::string refreshToken) {
@@ -347,11 +356,13 @@ Task<void> AuthClient::signOutBody(SignOutScope scope) {
 
 AsyncStream<AuthStateChange> AuthClient::authStateChanges() {
   auto [stream, continuation] = AsyncStream<AuthStateChange>::make();
-  auto initial = currentSession();
+  // One lock from the read to the registration, as emit() takes it: a change stored meanwhile
+  // then reaches the stream after its first event, at worst with the session that event had.
+  std::lock_guard lock(mutex_);
+  auto initial = session_;
   if (initial && !options_.emitLocalSessionAsInitialSession && initial->expiresWithin(0, now()))
     initial.reset();
   continuation.yield({AuthChangeEvent::initialSession, std::move(initial)});
-  std::lock_guard lock(mutex_);
   listeners_.push_back(std::move(continuation));
   return std::move(stream);
 }

@@ -75,6 +75,7 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // one refresh runs at a time and every caller waiting meanwhile gets its result. Throws
   // AuthError::sessionMissing when nobody is signed in, and the refresh's error (BackendError,
   // HttpError) when it fails; a refresh token the server rejects also signs the user out here.
+  // A caller cancelled while it waits gets CancellationError; the refresh goes on for the rest.
   Task<AuthSession> session();
 
   // The stored session as stored, without network access or refresh; nothing when none is.
@@ -133,6 +134,9 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
 
   Task<AuthSession> sessionBody();
   Task<AuthSession> refreshBody(std::string refreshToken);
+  // The refresh of `flight`, which every caller waiting on it shares; run as a task of its own.
+  static Task<void> runRefresh(std::shared_ptr<AuthClient> self,
+                               std::shared_ptr<RefreshFlight> flight, std::string refreshToken);
   Task<AuthSession> requestRefresh(std::string refreshToken);
   Task<AuthResponse> verifyBody(BackendRequest request);
   Task<AuthSession> sessionFromURLBody(std::string url);

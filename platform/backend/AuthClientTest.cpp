@@ -14,6 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 namespace platform::backend {
 namespace {
 
@@ -117,6 +120,42 @@ TEST_F(AuthClientTest, ASignInWhileARefreshIsAwayIsNotOverwrittenByIt) {
   const auto fresh = signIn();
   ASSERT_TRUE(runUntil([&] { return refreshed.has_value(); }));
   EXPECT_EQ(client->currentSession(), fresh);
+}
+
+TEST_F(AuthClientTest, ACancelledCallerDoesNotFailTheOthersWaitingOnItsRefresh) {
+  const auto first = signIn();
+  clock->advance(3590);
+  server.failNext(LoopbackFault::delayed(std::chrono::milliseconds(500)), 1,
+                  [](const auto& request) { return request.path == "/auth/v1/token"; });
+  struct Outcome {
+    std::optional<AuthSession> session;
+    std::exception_ptr failure;
+    std::atomic<bool> done = false;
+  };
+  const auto caller = [](std::shared_ptr<AuthClient> client, Outcome& outcome) -> Task<void> {
+    try {
+      outcome.session = co_await client->session();
+    } catch (...) {
+      outcome.failure = std::current_exception();
+    }
+    outcome.done = true;
+  };
+  Outcome leader;
+  Outcome waiter;
+  const auto leading = spawnDetached(caller(client, leader));
+  ASSERT_TRUE(runUntil([&] { return requestsTo("/auth/v1/token") == 1; }));
+  spawnDetached(caller(client, waiter));
+  // Time for the waiter to join the refresh that is away, which has 500 ms to go.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  leading.cancel();
+  ASSERT_TRUE(runUntil([&] { return leader.done && waiter.done; }));
+  ASSERT_TRUE(leader.failure);
+  EXPECT_THROW(std::rethrow_exception(leader.failure), CancellationError);
+  ASSERT_FALSE(waiter.failure) << describeFailure(waiter.failure);
+  ASSERT_TRUE(waiter.session);
+  EXPECT_NE(waiter.session->accessToken, first.accessToken);
+  EXPECT_EQ(client->currentSession(), waiter.session);
+  EXPECT_EQ(requestsTo("/auth/v1/token"), 1u);
 }
 
 TEST_F(AuthClientTest, ASessionThatCannotBeRefreshedFailsRequestsInsteadOfSendingTheKey) {
