@@ -42,10 +42,8 @@ std::shared_ptr<ReviewSession> ReviewSession::create(std::shared_ptr<ReviewDataS
 ReviewSession::ReviewSession(std::shared_ptr<ReviewDataSource> dataSource,
                              ReviewSessionEnvironment environment)
     : dataSource_(std::move(dataSource)),
-      clock_(environment.clock
-                 ? std::move(environment.clock)
-                 : std::shared_ptr<const platform::Clock>(&platform::SystemClock::shared(),
-                                                          [](const platform::Clock*) {})),
+      clock_(environment.clock ? std::move(environment.clock)
+                               : platform::SystemClock::sharedPointer()),
       random_(environment.random ? std::move(environment.random) : systemRandomSource()) {}
 
 platform::Date ReviewSession::now() const { return clock_->now(); }

@@ -104,10 +104,7 @@ class AudioPlayerTest : public ::testing::Test {
   std::shared_ptr<LocalAudioCache> cache =
       LocalAudioCache::create(platform::http::HttpClient::create());
   std::shared_ptr<AudioURLResolver> resolver =
-      AudioURLResolver::create(signer(),
-                               std::shared_ptr<const platform::Clock>(
-                                   std::shared_ptr<void>(), &platform::SystemClock::shared()),
-                               cache);
+      AudioURLResolver::create(signer(), platform::SystemClock::sharedPointer(), cache);
   std::shared_ptr<AudioPlayer> player = AudioPlayer::create({urlPlayer, files, speech, cache});
 };
 

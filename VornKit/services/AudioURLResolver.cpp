@@ -37,9 +37,8 @@ std::shared_ptr<AudioURLResolver> AudioURLResolver::create(
       [files = supabase->storage().from(std::string(bucket))](std::vector<std::string> paths) {
         return signIn(files, std::move(paths));
       };
-  std::shared_ptr<const platform::Clock> clock(std::shared_ptr<void>(),
-                                               &platform::SystemClock::shared());
-  return create(std::move(signBatch), std::move(clock), LocalAudioCache::sharedInstance());
+  return create(std::move(signBatch), platform::SystemClock::sharedPointer(),
+                LocalAudioCache::sharedInstance());
 }
 
 std::shared_ptr<AudioURLResolver> AudioURLResolver::create(

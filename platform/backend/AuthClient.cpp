@@ -76,8 +76,7 @@ std::shared_ptr<AuthClient> AuthClient::install(const std::shared_ptr<BackendCli
     options.storage = std::make_shared<keychain::SessionFile>(
         keychain::SessionFile::defaultFolder(), storageKey(backend->baseURL()));
   }
-  if (!options.clock)
-    options.clock = std::shared_ptr<const Clock>(&SystemClock::shared(), [](const Clock*) {});
+  if (!options.clock) options.clock = SystemClock::sharedPointer();
   auto client = std::shared_ptr<AuthClient>(new AuthClient(backend, std::move(options)));
   std::weak_ptr<AuthClient> weak = client;
   backend->setAccessTokenSource([weak]() -> Task<std::optional<std::string>> {

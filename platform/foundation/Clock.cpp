@@ -14,6 +14,10 @@ SystemClock& SystemClock::shared() {
   return clock;
 }
 
+std::shared_ptr<const Clock> SystemClock::sharedPointer() {
+  return std::shared_ptr<const Clock>(std::shared_ptr<void>(), &shared());
+}
+
 void SettableClock::advance(double seconds) {
   double current = seconds_.load();
   while (!seconds_.compare_exchange_weak(current, current + seconds)) {

@@ -4,6 +4,7 @@
 // time still or move it on.
 
 #include <atomic>
+#include <memory>
 
 #include "platform/foundation/Date.h"
 
@@ -22,6 +23,8 @@ class SystemClock final : public Clock {
   Date now() const override;
   // One shared instance for code that is not handed a clock.
   static SystemClock& shared();
+  // The shared instance for holders of a shared_ptr<const Clock>; it owns nothing.
+  static std::shared_ptr<const Clock> sharedPointer();
 };
 
 // A clock that stands still until a test sets or advances it. Thread-safe.
