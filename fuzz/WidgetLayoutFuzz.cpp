@@ -9,10 +9,10 @@
 #include "VornKit/widget/WidgetState.h"
 #include "VornWidgetUI/VornedEntry.h"
 #include "VornWidgetUI/VornedProvider.h"
-#include "VornWidgetUI/VornedWordView.h"
+#include "VornWidgetUI/VornedWordViewFixture.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/foundation/Calendar.h"
-#include "platform/ui/FakeTextMeasurer.h"
+#include "platform/foundation/Json.h"
 #include "platform/ui/Layout.h"
 
 namespace ui = platform::ui;
@@ -22,15 +22,6 @@ namespace {
 bool finite(const ui::Rect& rect) {
   return std::isfinite(rect.origin.x) && std::isfinite(rect.origin.y) &&
          std::isfinite(rect.size.width) && std::isfinite(rect.size.height);
-}
-
-ui::Size sizeOf(ui::WidgetFamily family) {
-  switch (family) {
-    case ui::WidgetFamily::systemMedium: return {364, 170};
-    case ui::WidgetFamily::systemLarge: return {364, 382};
-    case ui::WidgetFamily::systemExtraLarge: return {748, 382};
-    default: return {170, 170};
-  }
 }
 
 }  // namespace
@@ -50,18 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                vorn::VornedProvider::riskHour);
   const vorn::VornedEntry entry(at, *snapshot, state);
 
-  ui::FakeTextMeasurer measurer;
-  for (const auto family : {ui::WidgetFamily::systemSmall, ui::WidgetFamily::systemMedium,
-                            ui::WidgetFamily::systemLarge, ui::WidgetFamily::systemExtraLarge}) {
+  for (const auto family : vorn::testing::widgetFamilies()) {
     for (const auto scheme : {ui::ColorScheme::light, ui::ColorScheme::dark}) {
-      ui::Environment environment;
-      environment.widgetFamily = family;
-      environment.colorScheme = scheme;
-      const auto result =
-          ui::layout(vorn::VornedWordView(entry), sizeOf(family), environment, measurer);
-      result.root.forEach([](const ui::DisplayNode& node) {
-        vorn::fuzz::check(finite(node.frame), "every frame is finite");
-      });
+      vorn::testing::fakeLayout(entry, family, scheme)
+          .root.forEach([](const ui::DisplayNode& node) {
+            vorn::fuzz::check(finite(node.frame), "every frame is finite");
+          });
     }
   }
   return 0;

@@ -1,9 +1,10 @@
 #include "testing/LoopbackAuth.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/JsonError.h"
+#include "platform/foundation/Uuid.h"
 
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -81,11 +82,7 @@ struct LoopbackAuth::State {
   };
 
   mutable std::mutex mutex;
-  std::function<Date()> now = [] {
-    const auto since1970 =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch());
-    return Date::fromUnixTime(since1970.count());
-  };
+  std::function<Date()> now = [] { return SystemClock::shared().now(); };
   double tokenLifetime = 3600;
   double codeLifetime = 3600;
   bool verifyAnswersUserOnly = false;
@@ -106,11 +103,7 @@ struct LoopbackAuth::State {
     return text;
   }
 
-  std::string newId() {
-    const auto h = hex() + hex();
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-4" + h.substr(13, 3) + "-a" + h.substr(17, 3) +
-           "-" + h.substr(20, 12);
-  }
+  static std::string newId() { return Uuid::random().lowercaseString(); }
 
   std::string emailOf(const std::string& userId) const {
     for (const auto& [email, user] : users) {

@@ -2,7 +2,9 @@
 
 #include "testing/LoopbackTableSchema.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/JsonWriter.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Uuid.h"
 
 #include <simdjson.h>
@@ -309,7 +311,7 @@ struct Preferences {
 Preferences preferencesOf(const LoopbackRequest& request) {
   Preferences preferences;
   for (const auto& [name, value] : request.headers) {
-    if (name.size() != 6 || (name[0] != 'P' && name[0] != 'p')) continue;
+    if (text::lowercased(name) != "prefer") continue;
     for (auto& piece : splitTopLevel(value, ',')) {
       const auto first = piece.find_first_not_of(' ');
       const auto last = piece.find_last_not_of(' ');
@@ -339,11 +341,7 @@ struct LoopbackRest::State {
 
   mutable std::mutex mutex;
   std::map<std::string, Table, std::less<>> tables;
-  std::function<Date()> now = [] {
-    const auto since1970 =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch());
-    return Date::fromUnixTime(since1970.count());
-  };
+  std::function<Date()> now = [] { return SystemClock::shared().now(); };
   std::size_t maxRows = 1000;
 
   State() {

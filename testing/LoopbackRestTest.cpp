@@ -126,6 +126,23 @@ TEST_F(LoopbackRestTest, WritesAnswerWithTheServersStatusesAndRules) {
   EXPECT_EQ(rest.rowCount("words"), 1u);
 }
 
+TEST_F(LoopbackRestTest, TakesPreferencesFromThePreferHeaderInAnyCaseOnly) {
+  const auto insert = [&](std::string header) {
+    const std::string word = std::string(R"({"user_id":")") + user + R"(","text":"w)" +
+                             std::to_string(rest.rowCount("words")) + R"(","raw_text":"w"})";
+    return send("POST", "words", {{"select", "raw_text"}},
+                {{std::move(header), "return=representation"}}, word);
+  };
+  for (const char* header : {"Prefer", "prefer", "PREFER"}) {
+    SCOPED_TRACE(header);
+    EXPECT_EQ(insert(header).body, R"([{"raw_text":"w"}])");
+  }
+  // Another six-letter header beginning with P is not a preference.
+  const auto response = insert("Pragma");
+  EXPECT_EQ(response.status, 201);
+  EXPECT_EQ(response.body, "");
+}
+
 TEST_F(LoopbackRestTest, RefusesWhatTheRealServerRefuses) {
   struct Case {
     std::string method, table;
@@ -167,7 +184,6 @@ TEST_F(LoopbackRestTest, RefusesWhatTheRealServerRefuses) {
 
   backend::BackendRequest keyless{
       "GET", "rest/v1", {"words"}, {}, {}, {}, backend::BackendAuthorization::session, {}};
-  client->setAccessTokenSource({});
   auto other = backend::BackendClient::create(server.url(), "wrong", http::HttpClient::create());
   const auto response = runToCompletion(other->perform(std::move(keyless)));
   EXPECT_EQ(response.status, 401);
