@@ -1,6 +1,7 @@
 #include "platform/backend/TableQuery.h"
 
 #include "platform/backend/BackendError.h"
+#include "platform/backend/EdgeFunctions.h"
 #include "platform/foundation/Json.h"
 #include "platform/http/HttpError.h"
 #include "testing/LoopbackBackend.h"
@@ -222,6 +223,50 @@ TEST(BackendClientTest, JoinsTheBaseURLAndEncodesEveryPathSegmentAndQueryItem) {
   for (const std::string bad :
        {"ftp://host", "https://", "https:///path", "https://host/?q=1", "host.example.co"}) {
     EXPECT_THROW(BackendClient::create(bad, "key", http), std::invalid_argument) << bad;
+  }
+}
+
+TEST_F(TableQueryTest, APathSegmentThatWouldNameAnotherResourceIsRefusedBeforeAnythingIsSent) {
+  server.mount("/functions/v1", [](const platform::testing::LoopbackRequest&) {
+    return platform::testing::LoopbackResponse{200, {}, "{}"};
+  });
+  const auto tokenAsks = std::make_shared<int>(0);
+  client->setAccessTokenSource([tokenAsks] {
+    ++*tokenAsks;
+    return token(std::nullopt);
+  });
+  struct Case {
+    std::string segment;
+    std::string rawSegment;  // as it reaches the server; empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"..", ""}, {".", ""}, {"", ""}, {"%2e%2e", "%252e%252e"}, {"a/b", "a%2Fb"}, {"..a", "..a"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("segment \"" + c.segment + "\"");
+    struct Call {
+      std::string service;
+      std::function<Task<http::HttpResponse>()> send;
+    };
+    const std::vector<Call> calls = {
+        {"/functions/v1/", [&] { return client->functions().invokeForResponse(c.segment); }},
+        {"/rest/v1/", [&] { return client->from(c.segment).select().run(); }}};
+    for (const auto& call : calls) {
+      server.clearRequests();
+      *tokenAsks = 0;
+      if (c.rawSegment.empty()) {
+        EXPECT_THROW(runToCompletion(call.send()), std::invalid_argument);
+        EXPECT_EQ(server.requestCount(), 0u);
+        EXPECT_EQ(*tokenAsks, 0);
+      } else {
+        try {
+          runToCompletion(call.send());
+        } catch (const BackendError&) {
+          // The table does not exist; what matters is where the request went.
+        }
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_EQ(server.requests().at(0).rawPath, call.service + c.rawSegment);
+      }
+    }
   }
 }
 
