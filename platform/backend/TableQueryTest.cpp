@@ -271,6 +271,7 @@ TEST_F(TableQueryTest, APathSegmentThatWouldNameAnotherResourceIsRefusedBeforeAn
 }
 
 TEST(BackendErrorTest, ReadsEveryShapeOfErrorAnswer) {
+  using namespace std::string_literals;
   struct Case {
     int status;
     std::string body;
@@ -289,8 +290,18 @@ TEST(BackendErrorTest, ReadsEveryShapeOfErrorAnswer) {
        "upstream connect error (HTTP 503)"},
       {500, "<!DOCTYPE html><html>...</html>", "", "", "HTTP 500"},
       {500, "", "", "", "HTTP 500"},
+      // Control characters would cut the description short or forge lines where it is printed.
+      {500, "\0boom\x1b[31m red\r\nX-Forged: 1\n"s, "boom [31m red X-Forged: 1", "",
+       "boom [31m red X-Forged: 1 (HTTP 500)"},
+      {500, "bad \xff\xfe byte", "bad \uFFFD\uFFFD byte", "", "bad \uFFFD\uFFFD byte (HTTP 500)"},
+      {500, "\0\x1b\r\n"s, "", "", "HTTP 500"},
+      {500, R"({"message":"\u0000lost\u001b[0m\r\nline\t","code":"X\u0000"})", "lost [0m line", "X",
+       "lost [0m line (X, HTTP 500)"},
+      {500, "{\"message\":\"caf\xe9 closed\"}", "caf\uFFFD closed", "",
+       "caf\uFFFD closed (HTTP 500)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
     const auto error = BackendError::fromResponse({c.status, {}, c.body});
     EXPECT_EQ(error.status(), c.status);
     EXPECT_EQ(error.message(), c.message);
