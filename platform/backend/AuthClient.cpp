@@ -12,8 +12,6 @@
 
 #include <boost/asio/use_awaitable.hpp>
 
-#include <charconv>
-
 namespace platform::backend {
 namespace {
 
@@ -294,29 +292,18 @@ Task<AuthSession> AuthClient::sessionFromURLBody(std::string url) {
   const auto accessToken = callback.value("access_token");
   const auto refreshToken = callback.value("refresh_token");
   const auto tokenType = callback.value("token_type");
-  const auto expiresInText = callback.value("expires_in");
-  std::int64_t expiresIn = 0;
-  const bool expiresInRead =
-      expiresInText && std::from_chars(expiresInText->data(),
-                                       expiresInText->data() + expiresInText->size(), expiresIn)
-                               .ec == std::errc();
-  if (!accessToken || !refreshToken || !tokenType || !expiresInRead) {
+  const auto expiresIn = callback.integer("expires_in");
+  if (!accessToken || !refreshToken || !tokenType || !expiresIn) {
     throw AuthError(AuthError::Kind::callbackError, "the callback URL carries no sign-in session");
   }
-  Date expiresAt{now().secondsSinceReferenceDate + static_cast<double>(expiresIn)};
-  if (const auto at = callback.value("expires_at")) {
-    std::int64_t unix = 0;
-    if (std::from_chars(at->data(), at->data() + at->size(), unix).ec == std::errc()) {
-      expiresAt = Date::fromUnixTime(static_cast<double>(unix));
-    }
-  }
+  const Date expiresAt = callback.expiresAt(*expiresIn, now());
   auto userRequest = request("GET", "user");
   userRequest.bearerToken = *accessToken;
   auto pending = send(std::move(userRequest));
   const auto response = co_await std::move(pending);
   auto user = decodingAnswer<AuthUser>(
       [&] { return json::decode<AuthUser>(response.body, json::DateForm::iso8601); });
-  AuthSession session{*accessToken, *tokenType,    expiresIn,
+  AuthSession session{*accessToken, *tokenType,    *expiresIn,
                       expiresAt,    *refreshToken, std::move(user)};
   store(session, AuthChangeEvent::signedIn);
   if (callback.value("type") == "recovery") emit(AuthChangeEvent::passwordRecovery, session);

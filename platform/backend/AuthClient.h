@@ -96,6 +96,7 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
 
   // Signs in from a callback URL whose fragment (or query) carries the tokens: the user is read
   // from the backend with the new access token, then the session is stored and signedIn sent.
+  // The session expires at the URL's expires_at, but never later than now plus its expires_in.
   // Throws AuthError::callbackError for a URL with an error (its description) or without the
   // tokens, and the backend's errors.
   Task<AuthSession> sessionFromURL(std::string url);

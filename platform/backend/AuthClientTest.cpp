@@ -259,6 +259,11 @@ TEST_F(AuthClientTest, SignsInFromACallbackURLAndRefusesBadOnes) {
       }
     }
   }
+  // The URL cannot push the expiry past the token's lifetime.
+  const auto capped = run(client->sessionFromURL(
+      "vorn://auth-callback#access_token=" + issued.accessToken + "&expires_at=99999999999" +
+      "&expires_in=3600&refresh_token=" + issued.refreshToken + "&token_type=bearer"));
+  EXPECT_EQ(capped.expiresAt, Date{clock->now().secondsSinceReferenceDate + 3600});
   // Tokens the server does not know give its answer, and nobody is signed in.
   storage->remove();
   auto fresh = AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});

@@ -77,7 +77,14 @@ TableQuery BackendClient::from(std::string table) {
 
 std::string BackendClient::urlOf(const BackendRequest& request) const {
   std::string url = baseURL_ + "/" + request.service;
-  for (const auto& segment : request.path) url += "/" + http::percentEncoded(segment);
+  for (const auto& segment : request.path) {
+    // Percent-encoding leaves dots alone, and an empty segment collapses on the way: either
+    // would make the URL name another resource ("..", "..", "rest" under "functions/v1").
+    if (segment.empty() || segment == "." || segment == "..") {
+      throw std::invalid_argument("a backend path segment must be neither empty nor . or ..");
+    }
+    url += "/" + http::percentEncoded(segment);
+  }
   char separator = '?';
   for (const auto& item : request.query) {
     url += separator;
@@ -90,13 +97,14 @@ std::string BackendClient::urlOf(const BackendRequest& request) const {
 Task<http::HttpResponse> BackendClient::perform(BackendRequest request) {
   // Kept alive by the frame: services hold the client, but a request may outlive them.
   auto self = shared_from_this();
+  http::HttpRequest out;
+  // Built first, so a request that is refused sends nothing, not even a token refresh.
+  out.url = urlOf(request);
   std::optional<std::string> token = request.bearerToken;
   if (!token && request.authorization == BackendAuthorization::session) {
     if (auto source = accessTokenSource()) token = co_await source();
   }
-  http::HttpRequest out;
   out.method = request.method;
-  out.url = urlOf(request);
   out.headers.emplace_back("Apikey", publishableKey_);
   out.headers.emplace_back("Authorization", "Bearer " + token.value_or(publishableKey_));
   if (request.body && !hasHeader(request.headers, "Content-Type")) {

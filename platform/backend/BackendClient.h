@@ -56,12 +56,12 @@ class BackendClient : public std::enable_shared_from_this<BackendClient> {
   EdgeFunctions functions();
 
   // The absolute URL of `request`: base URL, "/", service, each path segment and query item
-  // percent-encoded.
+  // percent-encoded. Throws std::invalid_argument for a path segment that is empty, "." or "..".
   std::string urlOf(const BackendRequest& request) const;
 
   // Sends `request` with "Apikey: <key>", "Authorization: Bearer <token>" and, for a body
   // without one, "Content-Type: application/json". Gives the response of any status; throws
-  // the HTTP client's errors and the token source's.
+  // urlOf's error (before anything is sent), the HTTP client's errors and the token source's.
   Task<http::HttpResponse> perform(BackendRequest request);
 
   // As perform, and throws BackendError for a status outside 200-299.

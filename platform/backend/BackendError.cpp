@@ -1,6 +1,7 @@
 #include "platform/backend/BackendError.h"
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Text.h"
 
 namespace platform::backend {
 namespace {
@@ -22,28 +23,45 @@ std::optional<std::string> textOf(const json::Object& object, std::string_view k
   }
 }
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
+bool isControl(char32_t scalar) { return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F); }
+
+// The text as it may stand in a description: a NUL would end it there (what() is a C string)
+// and other control characters garble or forge the lines it is printed on, so each run of them
+// becomes one space; ill-formed UTF-8 becomes U+FFFD. Trimmed of spaces.
+std::string printable(std::string_view text) {
+  std::string out;
+  bool afterControl = false;
+  for (const char32_t scalar : text::scalars(text)) {
+    if (isControl(scalar)) {
+      if (!afterControl) out += ' ';
+      afterControl = true;
+      continue;
+    }
+    afterControl = false;
+    text::appendScalar(out, scalar);
+  }
+  const auto first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
 
 BackendError::BackendError(int status, std::string message, std::string code,
                            std::optional<std::string> details, std::optional<std::string> hint)
-    : std::runtime_error(describe(status, message, code)),
+    : std::runtime_error(describe(status, printable(message), printable(code))),
       status_(status),
-      message_(std::move(message)),
-      code_(std::move(code)),
+      message_(printable(message)),
+      code_(printable(code)),
       details_(std::move(details)),
       hint_(std::move(hint)) {}
 
 BackendError BackendError::fromResponse(const http::HttpResponse& response) {
+  // Made well-formed first: a stray byte in the message must not lose the whole answer.
+  const std::string body = text::validated(response.body);
   std::optional<BackendError> parsed;
   try {
-    json::read(response.body, json::DateForm::iso8601, [&](const json::Value& root) {
+    json::read(body, json::DateForm::iso8601, [&](const json::Value& root) {
       if (root.type() != json::Type::object) return;
       const auto object = root.object();
       std::optional<std::string> message;
@@ -61,7 +79,7 @@ BackendError BackendError::fromResponse(const http::HttpResponse& response) {
   }
   if (parsed) return *parsed;
   constexpr std::size_t longestBareMessage = 300;
-  std::string bare = trimmed(response.body);
+  std::string bare = printable(body);
   if (bare.starts_with('<') || bare.size() > longestBareMessage) bare.clear();
   return BackendError(response.status, std::move(bare));
 }

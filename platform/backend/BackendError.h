@@ -12,6 +12,8 @@ namespace platform::backend {
 // ({"message","code","details","hint"}, the auth service's "msg"/"error_description"/"error",
 // or a bare text). The description is "<message> (<code>, HTTP <status>)", or "HTTP <status>"
 // when the answer said nothing usable (an HTML page, an empty body); it never holds a header.
+// The message and the code are kept with each run of control characters as one space and
+// ill-formed UTF-8 as U+FFFD, so the description always shows them and the status.
 class BackendError : public std::runtime_error {
  public:
   BackendError(int status, std::string message, std::string code = {},

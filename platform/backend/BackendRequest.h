@@ -22,7 +22,8 @@ enum class BackendAuthorization {
 
 // One request to a backend service, before the client adds the base URL, the key and the token.
 // Path segments, query names and query values are given as plain text and percent-encoded when
-// the URL is built, so no value can change the path or the query.
+// the URL is built, so no value can change the path or the query; a segment that is empty, "."
+// or ".." is refused there.
 struct BackendRequest {
   std::string method = "GET";
   std::string service;            // "rest/v1", "storage/v1", "auth/v1", "functions/v1"

@@ -2,6 +2,9 @@
 
 #include "platform/http/UrlEncoding.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace platform::backend {
 namespace {
 
@@ -35,6 +38,24 @@ std::optional<std::string> CallbackURL::value(std::string_view name) const {
     if (key == name) return value;
   }
   return std::nullopt;
+}
+
+std::optional<std::int64_t> CallbackURL::integer(std::string_view name) const {
+  const auto text = value(name);
+  if (!text) return std::nullopt;
+  std::int64_t number = 0;
+  const char* end = text->data() + text->size();
+  const auto [stop, error] = std::from_chars(text->data(), end, number);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return number;
+}
+
+Date CallbackURL::expiresAt(std::int64_t expiresIn, Date now) const {
+  const Date latest{now.secondsSinceReferenceDate + static_cast<double>(expiresIn)};
+  const auto at = integer("expires_at");
+  if (!at) return latest;
+  return Date{std::min(Date::fromUnixTime(static_cast<double>(*at)).secondsSinceReferenceDate,
+                       latest.secondsSinceReferenceDate)};
 }
 
 }  // namespace platform::backend

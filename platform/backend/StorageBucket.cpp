@@ -5,7 +5,6 @@
 #include "platform/http/UrlEncoding.h"
 
 #include <deque>
-#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -15,17 +14,12 @@ namespace {
 constexpr const char* service = "storage/v1";
 
 // The segments of an object name. Each is percent-encoded on its own, so a segment cannot add
-// one; an empty or dot segment would be dropped or resolved on the way and name another object.
+// one; the backend client refuses the empty and dot segments, which would name another object.
 std::vector<std::string> objectSegments(std::string_view path) {
   std::vector<std::string> segments;
   while (true) {
     const auto slash = path.find('/');
-    const auto segment = path.substr(0, slash);
-    if (segment.empty() || segment == "." || segment == "..") {
-      throw std::invalid_argument(
-          "an object name needs segments that are neither empty nor . or ..");
-    }
-    segments.emplace_back(segment);
+    segments.emplace_back(path.substr(0, slash));
     if (slash == std::string_view::npos) return segments;
     path.remove_prefix(slash + 1);
   }

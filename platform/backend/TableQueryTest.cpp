@@ -1,6 +1,7 @@
 #include "platform/backend/TableQuery.h"
 
 #include "platform/backend/BackendError.h"
+#include "platform/backend/EdgeFunctions.h"
 #include "platform/foundation/Json.h"
 #include "platform/http/HttpError.h"
 #include "testing/LoopbackBackend.h"
@@ -225,7 +226,52 @@ TEST(BackendClientTest, JoinsTheBaseURLAndEncodesEveryPathSegmentAndQueryItem) {
   }
 }
 
+TEST_F(TableQueryTest, APathSegmentThatWouldNameAnotherResourceIsRefusedBeforeAnythingIsSent) {
+  server.mount("/functions/v1", [](const platform::testing::LoopbackRequest&) {
+    return platform::testing::LoopbackResponse{200, {}, "{}"};
+  });
+  const auto tokenAsks = std::make_shared<int>(0);
+  client->setAccessTokenSource([tokenAsks] {
+    ++*tokenAsks;
+    return token(std::nullopt);
+  });
+  struct Case {
+    std::string segment;
+    std::string rawSegment;  // as it reaches the server; empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"..", ""}, {".", ""}, {"", ""}, {"%2e%2e", "%252e%252e"}, {"a/b", "a%2Fb"}, {"..a", "..a"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("segment \"" + c.segment + "\"");
+    struct Call {
+      std::string service;
+      std::function<Task<http::HttpResponse>()> send;
+    };
+    const std::vector<Call> calls = {
+        {"/functions/v1/", [&] { return client->functions().invokeForResponse(c.segment); }},
+        {"/rest/v1/", [&] { return client->from(c.segment).select().run(); }}};
+    for (const auto& call : calls) {
+      server.clearRequests();
+      *tokenAsks = 0;
+      if (c.rawSegment.empty()) {
+        EXPECT_THROW(runToCompletion(call.send()), std::invalid_argument);
+        EXPECT_EQ(server.requestCount(), 0u);
+        EXPECT_EQ(*tokenAsks, 0);
+      } else {
+        try {
+          runToCompletion(call.send());
+        } catch (const BackendError&) {
+          // The table does not exist; what matters is where the request went.
+        }
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_EQ(server.requests().at(0).rawPath, call.service + c.rawSegment);
+      }
+    }
+  }
+}
+
 TEST(BackendErrorTest, ReadsEveryShapeOfErrorAnswer) {
+  using namespace std::string_literals;
   struct Case {
     int status;
     std::string body;
@@ -244,8 +290,18 @@ TEST(BackendErrorTest, ReadsEveryShapeOfErrorAnswer) {
        "upstream connect error (HTTP 503)"},
       {500, "<!DOCTYPE html><html>...</html>", "", "", "HTTP 500"},
       {500, "", "", "", "HTTP 500"},
+      // Control characters would cut the description short or forge lines where it is printed.
+      {500, "\0boom\x1b[31m red\r\nX-Forged: 1\n"s, "boom [31m red X-Forged: 1", "",
+       "boom [31m red X-Forged: 1 (HTTP 500)"},
+      {500, "bad \xff\xfe byte", "bad \uFFFD\uFFFD byte", "", "bad \uFFFD\uFFFD byte (HTTP 500)"},
+      {500, "\0\x1b\r\n"s, "", "", "HTTP 500"},
+      {500, R"({"message":"\u0000lost\u001b[0m\r\nline\t","code":"X\u0000"})", "lost [0m line", "X",
+       "lost [0m line (X, HTTP 500)"},
+      {500, "{\"message\":\"caf\xe9 closed\"}", "caf\uFFFD closed", "",
+       "caf\uFFFD closed (HTTP 500)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
     const auto error = BackendError::fromResponse({c.status, {}, c.body});
     EXPECT_EQ(error.status(), c.status);
     EXPECT_EQ(error.message(), c.message);

@@ -360,6 +360,14 @@ struct HttpClient::Engine {
         return headerNameEquals(header.first, "Content-Type");
       });
     }
+    // A body can hold what a header would (refresh tokens, one-time codes, e-mail addresses),
+    // and a redirect that keeps it would hand it to a host the caller never named.
+    if (!sameOrigin && request.body) {
+      finish(*transfer, std::make_exception_ptr(HttpError(
+                            HttpError::Kind::redirectRefused,
+                            describe(request, "refused to send the body on to another origin"))));
+      return;
+    }
     request.url = std::move(location);
     transfer->response = {};
     transfer->tooLarge = false;

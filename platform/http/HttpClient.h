@@ -33,8 +33,9 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
   // none, and platform::CancellationError when the awaiting task is cancelled meanwhile.
   // Only http and https are spoken, TLS peer and host names are always verified, redirects are
   // followed up to the limit (a 303, and a 301/302 of a POST, become a GET without body; a
-  // redirect to another origin drops every header but Accept and Content-Type, so keys and
-  // tokens never reach another host). Any thread; any number of calls at once.
+  // redirect to another origin drops every header but Accept and Content-Type, and one that
+  // would still carry a body, a 307 or 308 above all, fails with HttpError::redirectRefused, so
+  // keys and tokens never reach another host). Any thread; any number of calls at once.
   // Inside a coroutine, name the task before awaiting it (`auto pending = client->send(r);
   // co_await std::move(pending);`): g++ 12 destroys a by-value argument that is built inside a
   // co_await expression twice.

@@ -162,6 +162,48 @@ TEST_F(HttpClientTest, FollowsRedirectsAndKeepsCredentialsToTheSameOrigin) {
   EXPECT_EQ(landed.header("Accept"), "application/json");
 }
 
+TEST_F(HttpClientTest, ARedirectToAnotherOriginNeverCarriesABodyThere) {
+  LoopbackBackend other;
+  other.mount("", echo);
+  // "/redirect/<status>" answers that status towards the other server.
+  server.mount("/redirect", [&](const LoopbackRequest& request) {
+    const int status = std::stoi(request.path.substr(std::string_view("/redirect/").size()));
+    return LoopbackResponse{status, {{"Location", other.url() + "/landing"}}, ""};
+  });
+  struct Case {
+    std::string method;
+    int status;
+    std::optional<std::string> body;
+    std::string landedMethod;  // empty: refused, nothing reaches the other server
+  };
+  const std::string secret = R"({"refresh_token":"secret"})";
+  const std::vector<Case> cases = {
+      {"POST", 307, secret, ""},     {"POST", 308, secret, ""},    {"PUT", 301, secret, ""},
+      {"PATCH", 302, "", ""},        {"POST", 302, secret, "GET"}, {"POST", 303, secret, "GET"},
+      {"DELETE", 307, {}, "DELETE"}, {"GET", 308, {}, "GET"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + std::to_string(c.status));
+    other.clearRequests();
+    const HttpRequest request{c.method,
+                              server.url() + "/redirect/" + std::to_string(c.status),
+                              {{"Content-Type", "application/json"}},
+                              c.body,
+                              {}};
+    if (c.landedMethod.empty()) {
+      const auto error = failure(request);
+      EXPECT_EQ(error.kind(), HttpError::Kind::redirectRefused);
+      EXPECT_EQ(error.description().find("secret"), std::string::npos);
+      EXPECT_EQ(other.requestCount(), 0u);
+    } else {
+      EXPECT_EQ(send(request).status, 200);
+      ASSERT_EQ(other.requestCount(), 1u);
+      EXPECT_EQ(other.requests().at(0).method, c.landedMethod);
+      EXPECT_EQ(other.requests().at(0).body, "");
+    }
+  }
+}
+
 TEST_F(HttpClientTest, BoundsRedirectsAndRefusesOtherSchemes) {
   server.mount("/loop", [](const LoopbackRequest&) {
     return LoopbackResponse{302, {{"Location", "/loop"}}, ""};
