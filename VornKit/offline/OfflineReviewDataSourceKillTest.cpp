@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -75,7 +76,7 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // The next line, or nothing at the end of the output.
+  // The next line, or nothing at the end of the output or when none comes for a minute.
   std::optional<std::string> line() {
     for (;;) {
       if (const auto end = buffer_.find('\n'); end != std::string::npos) {
@@ -83,6 +84,8 @@ class Writer {
         buffer_.erase(0, end + 1);
         return line;
       }
+      pollfd ready{output_, POLLIN, 0};
+      if (::poll(&ready, 1, 60'000) == 0) return std::nullopt;
       char chunk[4096];
       const auto got = ::read(output_, chunk, sizeof chunk);
       if (got < 0 && errno == EINTR) continue;
@@ -128,7 +131,7 @@ class OfflineKillTest : public ::testing::Test {
     int read = 0;
     while (read < lines) {
       const auto line = writer.line();
-      ASSERT_TRUE(line) << "the writer ended by itself";
+      ASSERT_TRUE(line) << "the writer ended or stalled by itself";
       take(*line);
       ++read;
     }
@@ -195,8 +198,8 @@ class OfflineKillTest : public ::testing::Test {
       const bool stored = std::ranges::any_of(rows, [&](const WordProgress& row) {
         return row.wordId == words[i] && atLeastExpected(row.lastReviewedAt);
       });
-      EXPECT_TRUE(queued || stored) << "the save of word " << i << " at step " << newest[i]
-                                    << " was lost";
+      EXPECT_TRUE(queued || stored)
+          << "the save of word " << i << " at step " << newest[i] << " was lost";
     }
     std::set<std::string> kept;
     for (const auto& write : reviews) kept.insert(write.review.input.value_or(""));

@@ -44,19 +44,20 @@ int main(int argc, char** argv) {
   }
   auto client = std::make_shared<vorn::VornSupabaseClient>(
       argv[1], std::string(platform::testing::LoopbackBackend::publishableKey));
-  auto source = vorn::OfflineReviewDataSource::create(client, *user, std::filesystem::path(argv[2]));
+  auto source =
+      vorn::OfflineReviewDataSource::create(client, *user, std::filesystem::path(argv[2]));
   using platform::testing::runToCompletion;
   for (long step = first;; ++step) {
     const std::size_t word = static_cast<std::size_t>(step) % words.size();
-    runToCompletion(source->saveProgress(words[word], *user,
-                                         vorn::testing::sampleUpdate(
-                                             platform::Date{750000000.0 + static_cast<double>(step)})));
+    runToCompletion(source->saveProgress(
+        words[word], *user,
+        vorn::testing::sampleUpdate(platform::Date{750000000.0 + static_cast<double>(step)})));
     report("p " + std::to_string(word) + " " + std::to_string(step));
     const std::string input = "answer-" + std::to_string(step);
-    runToCompletion(source->insertReview(
-        vorn::ReviewInsert{words[word], vorn::ReviewMode::dictation, input, true,
-                           vorn::ReviewRating::good, 1000},
-        *user));
+    runToCompletion(
+        source->insertReview(vorn::ReviewInsert{words[word], vorn::ReviewMode::dictation, input,
+                                                true, vorn::ReviewRating::good, 1000},
+                             *user));
     report("r " + input);
     if (step % 4 == 3) runToCompletion(source->flushPending());
   }
