@@ -13,6 +13,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace vorn {
 namespace {
 
@@ -60,6 +62,13 @@ class VornSupabaseClientTest : public ::testing::Test {
     rest.seed("word_progress", R"({"word_id":")" + word + R"(","user_id":")" +
                                    user.lowercaseString() + R"(","due_at":"2024-04-0)" +
                                    std::to_string(n + 1) + R"(T00:00:00Z"})");
+  }
+
+  // The session file of the facade on `backend`: named after its whole origin.
+  std::filesystem::path sessionFile(const LoopbackBackend& backend) const {
+    const auto url = backend.url();
+    return dataHome.path() / "vorn" / "keychain" /
+           ("http_127.0.0.1_" + url.substr(url.rfind(':') + 1) + ".json");
   }
 
   std::vector<platform::testing::LoopbackRequest> requestsTo(std::string_view path) const {
@@ -197,11 +206,37 @@ TEST_F(VornSupabaseClientTest, KeepsTheSessionInAnOwnerOnlyFileUnderTheDataFolde
   struct stat info {};
   ASSERT_EQ(::stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  ASSERT_EQ(::stat((folder / "sb-127-auth-token.json").c_str(), &info), 0);
+  ASSERT_EQ(::stat(sessionFile(server).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   // A new facade on the same project finds the user signed in.
   VornSupabaseClient again(server.url(), std::string(LoopbackBackend::publishableKey));
   EXPECT_EQ(run(again.currentUserId()), run(client->currentUserId()));
+}
+
+TEST_F(VornSupabaseClientTest, ABackendOnAnotherPortNeitherSeesNorEndsTheSession) {
+  const auto user = signIn();
+  const std::string key(LoopbackBackend::publishableKey);
+  // Where the session was kept before it was bound to the origin: under the host's first label,
+  // which both ports share. Such a file cannot say whose tokens it holds.
+  const auto unbound = dataHome.path() / "vorn" / "keychain" / "sb-127-auth-token.json";
+  std::filesystem::copy_file(sessionFile(server), unbound);
+
+  LoopbackBackend other;
+  platform::testing::LoopbackRest otherRest{other};
+  platform::testing::LoopbackAuth otherAuth{other};
+  VornSupabaseClient onOther(other.url(), key);
+  EXPECT_FALSE(std::filesystem::exists(unbound));
+  EXPECT_EQ(run(onOther.currentUserId()), std::nullopt);
+  EXPECT_TRUE(run(onOther.listWords()).empty());
+  run(onOther.auth.signOut());
+  ASSERT_FALSE(other.requests().empty());
+  for (const auto& request : other.requests()) {
+    EXPECT_EQ(request.header("Authorization"), "Bearer " + key) << request.path;
+  }
+
+  EXPECT_EQ(run(client->currentUserId()), user);
+  VornSupabaseClient again(server.url(), key);
+  EXPECT_EQ(run(again.currentUserId()), user);
 }
 
 }  // namespace

@@ -75,7 +75,13 @@ ReviewSnapshotStore::ReviewSnapshotStore(platform::Uuid userId,
   } catch (...) {
     platform::diagnostic(std::string(kTag) + "无法创建离线目录 " + dir_.string() + ": " +
                          describeError(std::current_exception()));
+    return;
   }
+  // A process killed mid-write leaves its temporary (a whole queue, perhaps) for good otherwise.
+  platform::removeStaleTemporaries(dir_, [](std::string_view name) {
+    return name == snapshotFileName || name == progressQueueFileName ||
+           name == reviewsQueueFileName;
+  });
 }
 
 void ReviewSnapshotStore::createDirectory() const {

@@ -50,7 +50,9 @@ class ReviewSnapshotStore {
   // point; the store needs none.
   using BeforeReplaceHook = std::function<void(const std::filesystem::path& file)>;
 
-  // Fixes the paths and creates the user's folder; when that fails it prints
+  // Fixes the paths, creates the user's folder and removes the temporaries that writes of the
+  // three files left when their process died (see platform::removeStaleTemporaries; nothing
+  // else in the folder is touched). When creating the folder fails it prints
   // "[ReviewSnapshotStore] 无法创建离线目录 <path>: <error>" and is built all the same (reads then
   // find nothing and writes fail until clear() manages to create the folder).
   explicit ReviewSnapshotStore(platform::Uuid userId,

@@ -131,6 +131,22 @@ TEST_F(ReviewSnapshotStoreTest, EachFileReadsBackInANewStoreAndIsTheOwnersAlone)
   EXPECT_THAT(lines.lines(), IsEmpty());
 }
 
+TEST_F(ReviewSnapshotStoreTest, ANewStoreRemovesOnlyTheTemporariesOfItsOwnFiles) {
+  const std::vector<std::string> stale = {".snapshot.json.tmp-Ab12Cd",
+                                          ".progress_queue.json.tmp-000000",
+                                          ".reviews_queue.json.tmp-zzzzzz"};
+  const std::vector<std::string> foreign = {
+      ".reviews_queue.json.tmp-Ab12C", ".settings.json.tmp-Ab12Cd", "reviews_queue.json.tmp-Ab12Cd",
+      ".snapshot.json.corrupt"};
+  for (const auto& name : stale) put(name, "[]");
+  for (const auto& name : foreign) put(name, "[]");
+  put("reviews_queue.json", "[]");
+  const ReviewSnapshotStore again(kUser, base);
+  std::vector<std::string> left = foreign;
+  left.push_back("reviews_queue.json");
+  EXPECT_THAT(names(), ::testing::UnorderedElementsAreArray(left));
+}
+
 TEST_F(ReviewSnapshotStoreTest, TheProgressQueueKeepsEachWordsLatestWriteLastWrittenLast) {
   const auto a = progressWrite(kWordA, kAnswered);
   const auto b = progressWrite(kWordB, kAnswered + 1);

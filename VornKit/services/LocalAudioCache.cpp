@@ -34,7 +34,13 @@ LocalAudioCache::LocalAudioCache(std::shared_ptr<platform::http::HttpClient> htt
     platform::createDirectories(directory());
   } catch (const std::exception&) {
     // Downloads then fail at their write, quietly, until clear() makes the folder.
+    return;
   }
+  // Downloads interrupted with their process leave temporaries that count against the size
+  // limit and that nothing else would ever remove. No cache file name starts with a dot, so a
+  // temporary's name is never taken for another file's.
+  platform::removeStaleTemporaries(directory(),
+                                   [](std::string_view name) { return !name.starts_with('.'); });
 }
 
 std::filesystem::path LocalAudioCache::directory() {

@@ -32,11 +32,12 @@ class LocalAudioCache : public std::enable_shared_from_this<LocalAudioCache> {
   static constexpr std::size_t maxDownloadBytes = std::size_t{16} << 20;
 
   // The cache of the process, downloading through an HTTP client of its own; created on first
-  // use, which creates the folder (failures ignored).
+  // use, which creates the folder (failures ignored) and removes the temporaries of downloads
+  // that an earlier process left unfinished.
   static LocalAudioCache& shared();
   // The same, for holders that keep it.
   static const std::shared_ptr<LocalAudioCache>& sharedInstance();
-  // A cache downloading through `http` (tests); also creates the folder.
+  // A cache downloading through `http` (tests); also creates the folder and removes leftovers.
   static std::shared_ptr<LocalAudioCache> create(std::shared_ptr<platform::http::HttpClient> http);
 
   LocalAudioCache(const LocalAudioCache&) = delete;

@@ -6,6 +6,7 @@
 #include "testing/LoopbackBackend.h"
 #include "testing/RunToCompletion.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,6 +132,17 @@ TEST_F(LocalAudioCacheTest, TouchMovesTheDateToNowAndCreatesNothing) {
 
   runToCompletion(cache->touch("u/missing.mp3"));
   EXPECT_FALSE(fs::exists(folder.cache() / "missing.mp3"));
+}
+
+TEST_F(LocalAudioCacheTest, ANewCacheRemovesTheTemporariesOfUnfinishedDownloads) {
+  folder.put("word.mp3", "kept");
+  folder.put(".word.mp3.tmp-Ab12Cd", "half a download");
+  folder.put(".other.mp3.tmp-ZZZZ00", "half another");
+  folder.put("..hidden.tmp-Ab12Cd", "no cache file's temporary");
+  folder.put(".word.mp3.tmp-Ab12", "not of the temporary form");
+  const auto again = LocalAudioCache::create(http);
+  EXPECT_THAT(cacheFiles(), ::testing::UnorderedElementsAre("word.mp3", "..hidden.tmp-Ab12Cd",
+                                                            ".word.mp3.tmp-Ab12"));
 }
 
 TEST_F(LocalAudioCacheTest, ClearEmptiesTheFolderButNeverRemovesRecursively) {

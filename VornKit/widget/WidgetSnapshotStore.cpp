@@ -75,6 +75,9 @@ bool WidgetSnapshotStore::write(const WidgetSnapshot& snapshot) const {
       platform::diagnostic(line);
       return false;
     }
+    // The app is the file's one writer, so a temporary no write holds is a leftover of a
+    // process that died mid-write.
+    platform::removeStaleTemporaries(*url);
     platform::writeFileAtomically(*url, platform::json::encode(snapshot, kDateForm));
     return true;
   } catch (const std::exception& error) {

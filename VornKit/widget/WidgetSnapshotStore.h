@@ -33,7 +33,8 @@ class WidgetSnapshotStore {
   // Replaces the file atomically with `snapshot` (readers see the old file or the new one,
   // never a part). True when the file now holds it. Without a container it prints one line
   // naming the identifier and writes nothing; a failed encode or write prints one line and
-  // leaves an old file as it was. The container folder is never created here.
+  // leaves an old file as it was. The container folder is never created here. Before writing it
+  // removes the temporaries that interrupted writes of the file left (nothing else).
   bool write(const WidgetSnapshot& snapshot) const;
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -54,6 +55,19 @@ TEST_F(WidgetSnapshotStoreTest, WrittenSnapshotReadsBackEqual) {
     names.push_back(entry.path().filename());
   }
   EXPECT_EQ(names, std::vector<fs::path>{"widget_snapshot.json"});
+}
+
+TEST_F(WidgetSnapshotStoreTest, AWriteRemovesTheTemporariesOfEarlierWritesOnly) {
+  const auto stale = group.container() / ".widget_snapshot.json.tmp-Ab12Cd";
+  const auto foreign = group.container() / ".widget_snapshot.json.tmp-Ab12Cd.bak";
+  std::ofstream(stale) << "{";
+  std::ofstream(foreign) << "{";
+  // Reading is the widget's part, and the widget writes nothing.
+  store.read();
+  EXPECT_TRUE(fs::exists(stale));
+  ASSERT_TRUE(store.write(sampleSnapshot()));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(foreign));
 }
 
 TEST_F(WidgetSnapshotStoreTest, MissingFileReadsAsNothingSilently) {

@@ -9,6 +9,8 @@
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/JsonError.h"
 #include "platform/http/HttpResponse.h"
+#include "platform/http/UrlEncoding.h"
+#include "platform/http/UrlOrigin.h"
 
 #include <boost/asio/use_awaitable.hpp>
 
@@ -25,13 +27,34 @@ bool endsSession(const BackendError& error) {
   return false;
 }
 
-// The storage key the backend's own clients use: "sb-<first label of the host>-auth-token".
+// The session file's key: the backend's whole origin, so that backends on other ports or hosts
+// never share a session. "<scheme>_<host>_<port>", the host percent-encoded (an IPv6 address's
+// brackets and colons), which keeps the key a plain file name.
 std::string storageKey(const std::string& baseURL) {
+  const auto origin = http::httpOrigin(baseURL);
+  if (!origin) return "default";  // the backend client accepts only URLs with an origin
+  return origin->scheme + "_" + http::percentEncoded(origin->host) + "_" + origin->port;
+}
+
+// The key sessions were once kept under: "sb-<first label of the host>-auth-token", shared by
+// every backend whose host begins with that label.
+std::string unboundStorageKey(const std::string& baseURL) {
   auto host = baseURL.substr(baseURL.find("://") + 3);
   host = host.substr(0, host.find_first_of("/:"));
   if (const auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
   const auto label = host.substr(0, host.find('.'));
   return "sb-" + (label.empty() ? std::string("default") : label) + "-auth-token";
+}
+
+// A file kept under the old key cannot say which backend its tokens belong to, so it is never
+// read; it is removed with its temporaries, so that no copy of tokens outlives the change, and
+// the user signs in once more.
+void removeUnboundSession(const std::filesystem::path& folder, const std::string& baseURL) {
+  try {
+    keychain::SessionFile(folder, unboundStorageKey(baseURL)).remove();
+  } catch (const std::exception&) {
+    // It stays, and is never read.
+  }
 }
 
 template <class T, class F>
@@ -71,8 +94,10 @@ AuthClient::AuthClient(std::weak_ptr<BackendClient> backend, AuthClientOptions o
 std::shared_ptr<AuthClient> AuthClient::install(const std::shared_ptr<BackendClient>& backend,
                                                 AuthClientOptions options) {
   if (!options.storage) {
-    options.storage = std::make_shared<keychain::SessionFile>(
-        keychain::SessionFile::defaultFolder(), storageKey(backend->baseURL()));
+    const auto folder = keychain::SessionFile::defaultFolder();
+    removeUnboundSession(folder, backend->baseURL());
+    options.storage =
+        std::make_shared<keychain::SessionFile>(folder, storageKey(backend->baseURL()));
   }
   if (!options.clock) options.clock = SystemClock::sharedPointer();
   auto client = std::shared_ptr<AuthClient>(new AuthClient(backend, std::move(options)));

@@ -44,8 +44,11 @@ class BackendClient;
 enum class AuthFlowType { implicit };
 
 struct AuthClientOptions {
-  // Where the session is kept; by default the file named after the project's host in
-  // SessionFile::defaultFolder().
+  // Where the session is kept; by default a file in SessionFile::defaultFolder() named after
+  // the backend's whole origin, "<scheme>_<host>_<port>.json" (e.g. "https_abc.example_443"), so
+  // a client never loads, sends or removes the session of another backend. A file of the older
+  // name "sb-<first label of the host>-auth-token.json", which backends sharing that label
+  // shared, is removed unread when the client is installed: the user signs in once more.
   std::shared_ptr<keychain::SessionFile> storage;
   AuthFlowType flowType = AuthFlowType::implicit;
   // Refresh the access token on use when it is about to expire.

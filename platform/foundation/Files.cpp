@@ -1,9 +1,11 @@
 #include "platform/foundation/Files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -49,6 +51,71 @@ bool writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+constexpr char temporaryInfix[] = ".tmp-";
+constexpr std::size_t temporaryInfixLength = sizeof temporaryInfix - 1;
+constexpr std::size_t temporarySuffixLength = 6;  // mkostemp's XXXXXX
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Creates and locks a temporary from `pattern`; the descriptor, or -1 with errno set. A
+// temporary removed by a cleaner between its creation and the lock is made again.
+int openLockedTemporary(const std::string& pattern, std::string& temporary) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temporary = pattern;
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // Where the file system has no locks the write goes on unguarded.
+    ::flock(fd, LOCK_EX);
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && ::lstat(temporary.c_str(), &named) == 0 &&
+        sameFile(opened, named)) {
+      return fd;
+    }
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The file name whose temporary `entryName` is, when it has exactly that form.
+std::optional<std::string_view> temporaryOwner(std::string_view entryName) {
+  const std::size_t tail = temporaryInfixLength + temporarySuffixLength;
+  if (entryName.size() <= 1 + tail || entryName.front() != '.') return std::nullopt;
+  const std::string_view suffix = entryName.substr(entryName.size() - temporarySuffixLength);
+  const bool alphanumeric = std::all_of(suffix.begin(), suffix.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+  if (!alphanumeric ||
+      entryName.substr(entryName.size() - tail, temporaryInfixLength) != temporaryInfix) {
+    return std::nullopt;
+  }
+  return entryName.substr(1, entryName.size() - 1 - tail);
+}
+
+// Removes the temporary `name` in the folder open as `directory` when it is a regular file of
+// ours that no write holds.
+bool removeIfStale(int directory, const std::string& name) {
+  Descriptor file(
+      ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return false;  // a link, or gone already
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      opened.st_uid != ::geteuid()) {
+    return false;
+  }
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return false;  // its write is under way
+  // The name must still be the file just checked, not one put in its place meanwhile.
+  if (::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !sameFile(opened, named)) {
+    return false;
+  }
+  return ::unlinkat(directory, name.c_str(), 0) == 0;
 }
 
 Date dateFromTimespec(const timespec& time) {
@@ -101,8 +168,12 @@ void writeFileAtomically(const fs::path& path, std::string_view contents,
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   // A hidden name in the same folder, so the rename stays on one file system and a listing
   // of the folder that skips dot files never shows a half-written file.
-  std::string temporary = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-  Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  const std::string pattern =
+      (folder / ("." + path.filename().string() + temporaryInfix + "XXXXXX")).string();
+  std::string temporary;
+  // Open until the rename is done: the lock on it tells removeStaleTemporaries that this
+  // temporary is no leftover.
+  Descriptor file(openLockedTemporary(pattern, temporary));
   if (file.get() < 0) failWithErrno("cannot create a temporary file for", path);
 
   auto abandon = [&](std::string_view operation) {
@@ -114,20 +185,51 @@ void writeFileAtomically(const fs::path& path, std::string_view contents,
   if (::fchmod(file.get(), modeBits(mode, 0644)) != 0) abandon("cannot set the mode of");
   if (!writeAll(file.get(), contents)) abandon("cannot write");
   if (::fsync(file.get()) != 0) abandon("cannot flush");
-  if (file.close() != 0) abandon("cannot write");
   if (beforeReplace) {
     try {
       beforeReplace(fs::path(temporary));
     } catch (...) {
+      file.close();
       ::unlink(temporary.c_str());
       throw;
     }
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) abandon("cannot replace");
+  file.close();  // the bytes reached the disk at the fsync above
 
   // Make the rename itself durable; the new file is in place whatever this gives.
   Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0) ::fsync(directory.get());
+}
+
+bool isAtomicWriteTemporaryOf(std::string_view entryName, std::string_view fileName) {
+  const auto owner = temporaryOwner(entryName);
+  return owner && *owner == fileName;
+}
+
+std::size_t removeStaleTemporaries(const fs::path& folder,
+                                   const std::function<bool(std::string_view)>& ownsFileName) {
+  Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) return 0;
+  std::vector<std::string> candidates;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string name = entry->path().filename().string();
+    const auto owner = temporaryOwner(name);
+    if (owner && ownsFileName(*owner)) candidates.push_back(std::move(name));
+  }
+  std::size_t removed = 0;
+  for (const std::string& name : candidates) {
+    if (removeIfStale(directory.get(), name)) ++removed;
+  }
+  return removed;
+}
+
+std::size_t removeStaleTemporaries(const fs::path& path) {
+  const std::string fileName = path.filename().string();
+  return removeStaleTemporaries(path.has_parent_path() ? path.parent_path() : fs::path("."),
+                                [&](std::string_view name) { return name == fileName; });
 }
 
 void moveFile(const fs::path& from, const fs::path& to) {

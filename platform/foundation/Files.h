@@ -4,6 +4,7 @@
 // whose `what()` names the operation, the path and the system's reason. Every function may run
 // on any thread; none keeps state.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,10 +46,27 @@ using BeforeReplaceHook = std::function<void(const std::filesystem::path& tempor
 // new one whole: the bytes go to a temporary file in the same folder, are flushed to disk, and
 // the temporary is renamed over `path`. On failure the old file is untouched, no temporary is
 // left behind, and FileError is thrown. The folder must exist; the new file gets `mode`, or
-// 0644 when none is given.
+// 0644 when none is given. The temporary is named "." + the file's name + ".tmp-" + six letters
+// and digits, and the write holds a lock on it (flock) until it has taken the file's place.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::optional<std::filesystem::perms> mode = std::nullopt,
                          const BeforeReplaceHook& beforeReplace = {});
+
+// Whether `entryName` has exactly the form of a temporary that writeFileAtomically makes for a
+// file named `fileName`.
+bool isAtomicWriteTemporaryOf(std::string_view entryName, std::string_view fileName);
+
+// Removes, directly in `folder`, the temporaries that writeFileAtomically left when its process
+// died mid-write, for each file name that `ownsFileName` accepts; gives how many went. Only
+// entries of exactly the temporary form are considered, and of those only regular files of this
+// user: a link is never followed or removed, and a temporary whose write is still under way
+// (in this process or another; it holds the lock) stays. Never throws: what cannot be listed or
+// removed stays. For the single writer of those files, when it is made or before it writes.
+std::size_t removeStaleTemporaries(
+    const std::filesystem::path& folder,
+    const std::function<bool(std::string_view fileName)>& ownsFileName);
+// The same for the one file at `path`.
+std::size_t removeStaleTemporaries(const std::filesystem::path& path);
 
 // Moves the file at `from` to `to` (same file system), replacing a file already at `to`.
 // Throws when `from` is missing or `to` is a directory.

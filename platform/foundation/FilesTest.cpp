@@ -114,6 +114,45 @@ TEST_F(FilesTest, FailureJustBeforeTheReplaceKeepsTheOldFile) {
   EXPECT_EQ(readFile(dir_ / "queue.json"), "new queue");
 }
 
+TEST_F(FilesTest, RemovesOnlyStaleTemporariesOfTheNamesItOwns) {
+  put(dir_ / "queue.json", "kept");
+  const std::vector<std::string> stale = {".queue.json.tmp-Ab12Cd", ".snap.json.tmp-ZZZZ00"};
+  const std::vector<std::string> foreign = {
+      ".other.json.tmp-Ab12Cd", ".queue.json.tmp-Ab12C",   ".queue.json.tmp-Ab12Cd7",
+      ".queue.json.tmp-Ab1-Cd", "queue.json.tmp-Ab12Cd",   ".queue.json.tmp-Ab12Cd.corrupt",
+      ".queue.jsonXtmp-Ab12Cd", "..queue.json.tmp-Ab12Cd", ".queue.json.corrupt"};
+  for (const auto& name : stale) put(dir_ / name, "half a write");
+  for (const auto& name : foreign) put(dir_ / name, "someone else's");
+  // Named like temporaries of ours, but no regular files: neither they nor what a link leads to
+  // may go.
+  const fs::path target = dir_ / "target";
+  put(target, "linked");
+  fs::create_symlink(target, dir_ / ".queue.json.tmp-Link00");
+  fs::create_directory(dir_ / ".queue.json.tmp-Dir000");
+
+  const auto owned = [](std::string_view name) {
+    return name == "queue.json" || name == "snap.json";
+  };
+  EXPECT_EQ(removeStaleTemporaries(dir_, owned), stale.size());
+  std::vector<std::string> left = foreign;
+  left.insert(left.end(),
+              {"queue.json", "target", ".queue.json.tmp-Link00", ".queue.json.tmp-Dir000"});
+  EXPECT_THAT(names(), ::testing::UnorderedElementsAreArray(left));
+  EXPECT_EQ(readFile(target), "linked");
+  EXPECT_EQ(removeStaleTemporaries(dir_ / "missing-folder" / "queue.json"), 0u);
+}
+
+TEST_F(FilesTest, ATemporaryWhoseWriteIsUnderWayIsNotStale) {
+  put(dir_ / "queue.json", "old");
+  writeFileAtomically(dir_ / "queue.json", "new", std::nullopt, [&](const fs::path& temporary) {
+    EXPECT_TRUE(isAtomicWriteTemporaryOf(temporary.filename().string(), "queue.json"));
+    EXPECT_FALSE(isAtomicWriteTemporaryOf(temporary.filename().string(), "queue"));
+    EXPECT_EQ(removeStaleTemporaries(dir_ / "queue.json"), 0u);
+  });
+  EXPECT_EQ(readFile(dir_ / "queue.json"), "new");
+  EXPECT_THAT(names(), UnorderedElementsAre("queue.json"));
+}
+
 TEST_F(FilesTest, MovesAsideAndRemovesOnlyFiles) {
   put(dir_ / "snapshot.json", "bad");
   put(dir_ / "snapshot.json.corrupt", "older");

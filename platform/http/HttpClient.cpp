@@ -3,6 +3,7 @@
 #include "platform/concurrency/Cancellation.h"
 #include "platform/http/HttpError.h"
 #include "platform/http/UrlEncoding.h"
+#include "platform/http/UrlOrigin.h"
 
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
@@ -49,30 +50,6 @@ std::string lowercased(std::string_view text) {
   return out;
 }
 
-struct UrlParts {
-  std::string scheme;
-  std::string host;
-  std::string port;  // the default port of the scheme when none is given
-};
-
-std::optional<UrlParts> httpUrlParts(const std::string& url) {
-  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-    return std::nullopt;
-  const auto part = [&](CURLUPart which, unsigned flags) {
-    char* value = nullptr;
-    std::string result;
-    if (curl_url_get(handle.get(), which, &value, flags) == CURLUE_OK && value) result = value;
-    curl_free(value);
-    return result;
-  };
-  UrlParts parts{lowercased(part(CURLUPART_SCHEME, 0)), lowercased(part(CURLUPART_HOST, 0)),
-                 part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
-  if ((parts.scheme != "http" && parts.scheme != "https") || parts.host.empty())
-    return std::nullopt;
-  return parts;
-}
-
 std::string describe(const HttpRequest& request, std::string_view what) {
   return request.method + " " + redactedURL(request.url) + ": " + std::string(what);
 }
@@ -80,7 +57,7 @@ std::string describe(const HttpRequest& request, std::string_view what) {
 void validate(const HttpRequest& request) {
   if (!isToken(request.method))
     throw HttpError(HttpError::Kind::invalidRequest, "invalid HTTP method");
-  if (!httpUrlParts(request.url)) {
+  if (!httpOrigin(request.url)) {
     throw HttpError(HttpError::Kind::unsupportedURL,
                     "only absolute http and https URLs are fetched");
   }
@@ -333,7 +310,7 @@ struct HttpClient::Engine {
                                                describe(transfer->request, "too many redirects"))));
       return;
     }
-    const auto target = httpUrlParts(location);
+    const auto target = httpOrigin(location);
     if (!target) {
       finish(*transfer,
              std::make_exception_ptr(HttpError(
@@ -344,9 +321,8 @@ struct HttpClient::Engine {
     release(*transfer);
     active.erase(transfer.get());
     HttpRequest& request = transfer->request;
-    const auto origin = httpUrlParts(request.url);
-    const bool sameOrigin = origin && origin->scheme == target->scheme &&
-                            origin->host == target->host && origin->port == target->port;
+    const auto origin = httpOrigin(request.url);
+    const bool sameOrigin = origin == target;
     if (!sameOrigin) {
       std::erase_if(request.headers, [](const HttpHeader& header) {
         return !headerNameEquals(header.first, "Accept") &&

@@ -41,14 +41,37 @@ class Descriptor {
 // Whether `path` (not followed when a link) is owned by this process's user.
 bool isOwnedByUs(const struct stat& info) { return info.st_uid == ::geteuid(); }
 
+// Whether `info` (of the folder itself, not followed when a link) is a directory of ours.
+bool isOurFolder(const struct stat& info) { return S_ISDIR(info.st_mode) && isOwnedByUs(info); }
+
 void prepareFolder(const fs::path& folder) {
   createDirectories(folder.parent_path());
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail("cannot create", folder, errno);
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) fail("cannot read", folder, errno);
-  if (!S_ISDIR(info.st_mode) || !isOwnedByUs(info)) fail("refusing to use", folder, EACCES);
+  if (!isOurFolder(info)) fail("refusing to use", folder, EACCES);
   if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
     fail("cannot set the mode of", folder, errno);
+}
+
+// The session folder opened for reading, when it is a folder of ours (a link is refused, as
+// save() refuses one), tightened to 0700 as save() would; -1 otherwise.
+int openOurFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !isOurFolder(info) ||
+      ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The temporaries an interrupted save left hold tokens too; they go only from a folder of ours.
+void removeStaleTemporariesOf(const fs::path& folder, const fs::path& path) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) == 0 && isOurFolder(info)) removeStaleTemporaries(path);
 }
 
 }  // namespace
@@ -58,19 +81,27 @@ SessionFile::SessionFile(fs::path folder, std::string key) : folder_(std::move(f
     throw std::invalid_argument("a session key must be a plain file name");
   }
   path_ = folder_ / (key + ".json");
+  removeStaleTemporariesOf(folder_, path_);
 }
 
 fs::path SessionFile::defaultFolder() { return dataDirectory() / "vorn" / "keychain"; }
 
 std::optional<std::string> SessionFile::load() const {
   std::lock_guard lock(mutex_);
-  Descriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  const Descriptor folder(openOurFolder(folder_));
+  if (folder.get() < 0) return std::nullopt;
+  const std::string name = path_.filename().string();
+  Descriptor file(
+      ::openat(folder.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || !isOwnedByUs(info) ||
       info.st_size > maxSessionBytes) {
     return std::nullopt;
   }
+  // Ours, but others could read it (an old copy, a restored backup): closed to them before the
+  // tokens are trusted. The user stays signed in; what was exposed is the user's to revoke.
+  if ((info.st_mode & 077) != 0 && ::fchmod(file.get(), 0600) != 0) return std::nullopt;
   std::string text(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t done = 0;
   while (done < text.size()) {
@@ -94,6 +125,7 @@ void SessionFile::save(std::string_view text) const {
 
 void SessionFile::remove() const {
   std::lock_guard lock(mutex_);
+  removeStaleTemporariesOf(folder_, path_);
   struct stat info {};
   if (::lstat(path_.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;

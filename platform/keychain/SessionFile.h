@@ -6,7 +6,12 @@
 //
 // A file that is not ours (another owner, not a regular file, a link, too large) is treated as
 // no session and left in place for the user to look at; it is never deleted or overwritten
-// through a link. Every member may run on any thread; calls on one file are serialised.
+// through a link. The folder is checked by load() as by save(): one that is a link or not
+// ours holds no session. A file of ours that group or others may read is tightened to 0600
+// through its open descriptor before its text is trusted (not refused and removed: the user
+// stays signed in). Temporaries an interrupted save left (they hold tokens too) are removed when
+// the object is made and by remove(). Every member may run on any thread; calls on one file are
+// serialised.
 
 #include <filesystem>
 #include <mutex>
@@ -20,7 +25,7 @@ class SessionFile {
  public:
   // The file `<folder>/<key>.json`; `key` names the stored item (one per backend project) and
   // must be a plain file name. Throws std::invalid_argument for an empty key or one holding a
-  // slash or starting with a dot.
+  // slash or starting with a dot. Removes the file's stale temporaries from a folder of ours.
   SessionFile(std::filesystem::path folder, std::string key);
 
   // The folder the kit keeps sessions in: "<data folder>/vorn/keychain".
@@ -37,8 +42,8 @@ class SessionFile {
   // Throws platform::FileError on failure.
   void save(std::string_view text) const;
 
-  // Removes the stored file when it is ours; nothing there is no failure. Throws
-  // platform::FileError when a file of ours cannot be removed.
+  // Removes the stored file when it is ours, and its stale temporaries; nothing there is no
+  // failure. Throws platform::FileError when a file of ours cannot be removed.
   void remove() const;
 
  private:

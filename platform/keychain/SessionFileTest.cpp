@@ -1,5 +1,6 @@
 #include "platform/keychain/SessionFile.h"
 
+#include "platform/foundation/Files.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,43 @@ TEST_F(SessionFileTest, AFileThatIsNotOursIsNoSessionAndStays) {
   EXPECT_EQ(file.load(), "{}");
   std::ifstream in(elsewhere);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "secret of another file");
+}
+
+TEST_F(SessionFileTest, AFileOthersCanReadIsTightenedBeforeItIsRead) {
+  file.save("{}");
+  fs::permissions(file.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(file.load(), "{}");
+  EXPECT_EQ(modeOf(file.path()), 0600u);
+}
+
+TEST_F(SessionFileTest, AFolderThatIsALinkHoldsNoSession) {
+  const fs::path real = temporary.path() / "real";
+  SessionFile(real, "sb-project-auth-token").save("{}");
+  fs::create_directories(folder.parent_path());
+  fs::create_directory_symlink(real, folder);
+  EXPECT_EQ(file.load(), std::nullopt);
+  EXPECT_THROW(file.save("{}"), FileError);
+  EXPECT_TRUE(fs::is_regular_file(real / "sb-project-auth-token.json"));
+}
+
+TEST_F(SessionFileTest, TemporariesOfInterruptedSavesGoWhenMadeAndAtRemoval) {
+  file.save("{}");
+  const auto plant = [&](const std::string& name) {
+    std::ofstream(folder / name) << "tokens";
+    return folder / name;
+  };
+  const auto stale = ".sb-project-auth-token.json.tmp-Ab12Cd";
+  const auto foreign = {plant(".sb-project-auth-token.json.tmp-Ab12C"),
+                        plant(".sb-other-auth-token.json.tmp-Ab12Cd")};
+  plant(stale);
+  const SessionFile again(folder, "sb-project-auth-token");
+  EXPECT_FALSE(fs::exists(folder / stale));
+  plant(stale);
+  again.remove();
+  EXPECT_FALSE(fs::exists(folder / stale));
+  EXPECT_FALSE(fs::exists(again.path()));
+  for (const auto& path : foreign) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 TEST(SessionFileKeyTest, RefusesKeysThatAreNoPlainFileName) {
