@@ -105,6 +105,22 @@ TEST_F(AuthServiceTest, AVerificationWithoutASessionOfThatUserIsAnInvalidState) 
   }
 }
 
+TEST_F(AuthServiceTest, AMagicLinkAttemptEndingInAnInvalidStateStillLeadsToTheSignUpAttempt) {
+  const std::string address = "new@example.com";
+  run(service.signInWithMagicLink(address, std::nullopt));
+  const std::string id = userIdOf(address);
+  // The magic-link verification passes but brings no session, with nobody signed in.
+  server.failNext(
+      LoopbackFault::errorStatus(200, R"({"id":")" + id + R"(","aud":"authenticated"})"), 1,
+      [](const platform::testing::LoopbackRequest& r) {
+        return r.path == "/auth/v1/verify" &&
+               r.body.find(R"("type":"magiclink")") != std::string::npos;
+      });
+  EXPECT_EQ(run(service.verifyEmailOTP(address, *auth.codeSentTo(address))).lowercaseString(), id);
+  EXPECT_EQ(verifiedKinds(), (std::vector<std::string>{"magiclink", "signup"}));
+  EXPECT_EQ(run(service.currentUserId())->lowercaseString(), id);
+}
+
 TEST_F(AuthServiceTest, WhoIsSignedInSurvivesAnExpiredSessionWhileOffline) {
   EXPECT_EQ(run(service.currentUserId()), std::nullopt);
   EXPECT_EQ(run(service.currentSession()), std::nullopt);

@@ -5,6 +5,7 @@
 #include "platform/foundation/Diagnostics.h"
 
 #include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/cancellation_condition.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
 
 #include <algorithm>
@@ -298,7 +299,9 @@ Task<void> OfflineReviewDataSource::refreshSnapshot() {
                                  asio::deferred);
   auto group = asio::experimental::make_parallel_group(std::move(words), std::move(progress),
                                                        std::move(settings));
-  auto reading = group.async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
+  // The first read that fails decides the refresh, so the others are cancelled (and awaited)
+  // rather than waited for: a slow read must not hold up a refresh that already failed.
+  auto reading = group.async_wait(asio::experimental::wait_for_one_error(), asio::use_awaitable);
   auto [order, wordsFailure, wordRows, progressFailure, progressRows, settingsFailure,
         settingsRow] = co_await std::move(reading);
   (void)order;

@@ -66,8 +66,9 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   // Sends both queues, in cycles until one sends nothing, and returns once a flush started by
   // this call has finished; flushes run one at a time and are not cancelled with the caller.
   platform::Task<void> flushPending() override;
-  // Flushes, then replaces the snapshot with the backend's words, progress rows and settings. A
-  // call while a sync is working returns at once and makes that one run one more pass.
+  // Flushes, then replaces the snapshot with the backend's words, progress rows and settings,
+  // read at once; when one read fails the others are cancelled and the snapshot stays as it
+  // was. A call while a sync is working returns at once and makes that one run one more pass.
   platform::Task<void> sync();
   // Deletes the snapshot and both queues of the user.
   platform::Task<void> clearLocal();

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <stdexcept>
 
 namespace vorn {
@@ -241,6 +243,41 @@ TEST_F(OfflineReviewDataSourceTest, AFailedRefreshReadKeepsTheOldSnapshot) {
   EXPECT_EQ(files.loadSnapshot()->capturedAt, sampleSnapshot().capturedAt);
 }
 
+TEST_F(OfflineReviewDataSourceTest, AFailedRefreshReadCancelsTheOthersInsteadOfWaitingForThem) {
+  seedBackend();
+  auto source = makeSource();
+  server.failNext(LoopbackFault::errorStatus(503), 1,
+                  [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; });
+  server.failNext(LoopbackFault::delayed(1000ms), 1,
+                  [](const LoopbackRequest& r) { return r.path == "/rest/v1/word_progress"; });
+  platform::DiagnosticCapture capture;
+  const auto started = std::chrono::steady_clock::now();
+  run(source->sync());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 600ms);
+  EXPECT_FALSE(files.loadSnapshot().has_value());
+  EXPECT_THAT(capture.lines(), IsEmpty());
+}
+
+TEST_F(OfflineReviewDataSourceTest, AnUnreadableSnapshotSendsReadsToTheBackendUntilASyncStoresOne) {
+  seedBackend();
+  std::ofstream(base / "offline_review" / user.lowercaseString() / "snapshot.json") << "{broken";
+  auto source = makeSource();
+  platform::DiagnosticCapture capture;
+  EXPECT_EQ(run(source->listWords()).size(), 2u);
+  EXPECT_EQ(run(source->listWords()).size(), 2u);
+  EXPECT_EQ(run(source->loadSettings()), std::nullopt);
+  EXPECT_EQ(server.requestCount(), 3u);
+  EXPECT_EQ(capture.lines().size(), 1u);  // the file was reported once and moved aside
+
+  run(source->sync());
+  ASSERT_TRUE(files.loadSnapshot().has_value());
+  rest.seed("words", "[" + wordRow(user, kWordC) + "]");
+  server.clearRequests();
+  EXPECT_EQ(run(source->listWords()).size(), 2u);
+  EXPECT_EQ(run(source->loadSettings()), std::nullopt);
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
 TEST_F(OfflineReviewDataSourceTest, SyncCallsDuringASyncCoalesceIntoOneMorePass) {
   seedBackend();
   auto source = makeSource();
@@ -297,6 +334,35 @@ TEST_F(OfflineReviewDataSourceTest, ConcurrentFlushesEachRunOneOfTheirOwnInTurn)
   ASSERT_TRUE(platform::testing::runUntil([&] { return finished == 2; }));
   EXPECT_EQ(rest.rowCount("reviews"), 2u);
   EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
+}
+
+TEST_F(OfflineReviewDataSourceTest, AFlushAskedForDuringAFlushRunsOneOfItsOwnAfterIt) {
+  seedBackend();
+  auto source = makeSource();
+  run(source->saveProgress(kWordA, user, sampleUpdate()));
+  // The running flush reads both queues, then its progress read is held and the write after it
+  // fails: its one cycle sends nothing, so it never reads the queues again.
+  server.failNext(LoopbackFault::delayed(500ms), 1, [](const LoopbackRequest& r) {
+    return r.method == "GET" && r.path == "/rest/v1/word_progress";
+  });
+  server.failNext(LoopbackFault::errorStatus(503), 1, [](const LoopbackRequest& r) {
+    return r.method == "PATCH" && r.path == "/rest/v1/word_progress";
+  });
+  std::atomic<int> finished{0};
+  const auto flush = [](auto source, std::atomic<int>& finished) -> platform::Task<void> {
+    co_await source->flushPending();
+    ++finished;
+  };
+  platform::spawnOnMain(flush(source, finished));
+  ASSERT_TRUE(platform::testing::runUntil(
+      [&] { return countOf(server.requests(), "GET", "word_progress") == 1; }));
+  // Queued after the running flush's last read: only a flush of the second call's own sends it.
+  run(source->insertReview(reviewWrite(kWordB).review, user));
+  platform::spawnOnMain(flush(source, finished));
+  ASSERT_TRUE(platform::testing::runUntil([&] { return finished == 2; }));
+  EXPECT_EQ(rest.rowCount("reviews"), 1u);
+  EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
+  EXPECT_EQ(run(source->pendingSyncCount()), 0);
 }
 
 }  // namespace

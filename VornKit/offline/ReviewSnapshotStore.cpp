@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "VornKit/model/VornApplicationSupport.h"
@@ -42,6 +43,19 @@ void moveAside(const fs::path& file) {
     platform::moveFile(file, corrupt);  // over an older copy
   } catch (const std::exception&) {
   }
+}
+
+// Removes `path` and, when it is a directory, everything in it at any depth, going on past
+// what cannot go so that as much as possible is gone. A link is removed itself, never followed.
+void removeTree(const fs::path& path) {
+  std::error_code error;
+  if (fs::symlink_status(path, error).type() == fs::file_type::directory) {
+    for (fs::directory_iterator entry(path, error), end; !error && entry != end;
+         entry.increment(error)) {
+      removeTree(entry->path());
+    }
+  }
+  fs::remove(path, error);
 }
 
 void applyUpdate(WordProgress& row, const WordProgressUpdate& update) {
@@ -86,8 +100,13 @@ ReviewSnapshotStore::ReviewSnapshotStore(platform::Uuid userId,
 
 void ReviewSnapshotStore::createDirectory() const {
   // The parent too: it lists which users have offline data.
-  platform::createDirectories(dir_.parent_path(), kDirectoryMode);
-  platform::createDirectories(dir_, kDirectoryMode);
+  for (const fs::path& folder : {dir_.parent_path(), dir_}) {
+    platform::createDirectories(folder);
+    // Owner-only where the mode can be set. A folder that is already there (say, someone else's
+    // or on a file system without modes) still holds the store's files, each owner-only itself.
+    std::error_code ignored;
+    fs::permissions(folder, kDirectoryMode, ignored);
+  }
 }
 
 template <class T>
@@ -203,10 +222,7 @@ void ReviewSnapshotStore::patchSnapshotProgress(platform::Uuid wordId, platform:
 
 void ReviewSnapshotStore::clear() {
   std::lock_guard lock(mutex_);
-  try {
-    platform::removeDirectoryAndFiles(dir_);
-  } catch (const std::exception&) {
-  }
+  removeTree(dir_);
   try {
     createDirectory();
   } catch (const std::exception&) {

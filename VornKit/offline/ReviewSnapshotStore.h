@@ -95,8 +95,9 @@ class ReviewSnapshotStore {
   void patchSnapshotProgress(platform::Uuid wordId, platform::Uuid userId,
                              const WordProgressUpdate& update);
 
-  // Removes the files of the folder (".corrupt" copies and leftover temporaries too) and leaves
-  // the folder empty. Failures are ignored and nothing is printed.
+  // Removes the user's folder with everything in it (".corrupt" copies, leftover temporaries,
+  // folders and links too; a link goes, never what it points to) and makes it again, empty.
+  // Failures are ignored and nothing is printed.
   void clear();
 
  private:
@@ -110,7 +111,8 @@ class ReviewSnapshotStore {
   template <class Entry>
   void removeItems(const std::set<platform::Uuid>& ids, const std::filesystem::path& file);
 
-  // Creates the user's folder (and "offline_review") as the owner's alone; throws on failure.
+  // Creates the user's folder (and "offline_review"), made the owner's alone where the mode can
+  // be set; throws when a folder is missing afterwards.
   void createDirectory() const;
 
   std::filesystem::path dir_;

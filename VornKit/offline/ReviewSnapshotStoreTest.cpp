@@ -326,18 +326,55 @@ TEST_F(ReviewSnapshotStoreTest, APatchChangesOnlyTheWordsFirstRow) {
   EXPECT_EQ(writes, before);
 }
 
-TEST_F(ReviewSnapshotStoreTest, ClearLeavesTheFolderEmpty) {
+TEST_F(ReviewSnapshotStoreTest, ClearLeavesTheFolderEmptyAndWhatLinksPointToWhole) {
   store->saveSnapshot(sampleSnapshot());
   store->enqueueProgress(progressWrite(kWordA));
   put("reviews_queue.json", "broken");
   store->loadReviewQueue();
   put(".snapshot.json.tmp-abc123", "left by a crash");
+  fs::create_directories(dir / "nested" / "deeper");
+  put("nested/deeper/kept.json", "{}");
+  const fs::path outside = base / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "note.txt") << "not the store's";
+  fs::create_directory_symlink(outside, dir / "folder-link");
+  fs::create_symlink(outside / "note.txt", dir / "file-link");
+
   store->clear();
   EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_EQ(modeOf(dir), kOwnerOnlyFolder);
   EXPECT_THAT(names(), IsEmpty());
   EXPECT_FALSE(store->loadSnapshot());
+  EXPECT_EQ(platform::readFile(outside / "note.txt"), "not the store's");
   EXPECT_EQ(lines.lines().size(), 1u);  // the broken queue's read line only
+
+  // A user folder that is itself a link: the link goes, and a folder of the store's own comes.
+  const fs::path linkedBase = base / "linked";
+  const fs::path linkedDir = linkedBase / "offline_review" / kUserFolder;
+  fs::create_directories(linkedDir.parent_path());
+  fs::create_directory_symlink(outside, linkedDir);
+  ReviewSnapshotStore linked(kUser, linkedBase);
+  linked.clear();
+  EXPECT_FALSE(fs::is_symlink(linkedDir));
+  EXPECT_TRUE(fs::is_directory(linkedDir));
+  EXPECT_TRUE(fs::is_empty(linkedDir));
+  EXPECT_EQ(platform::readFile(outside / "note.txt"), "not the store's");
+}
+
+TEST_F(ReviewSnapshotStoreTest, AnExistingFolderWhoseModeCannotBeSetIsNoFailure) {
+  // No one may change the mode of a process's folder in /proc, root included.
+  const fs::path unchangeable = "/proc/self";
+  std::error_code refused;
+  fs::permissions(unchangeable, fs::status(unchangeable).permissions(), refused);
+  if (!refused) GTEST_SKIP() << "the mode of " << unchangeable << " can be set here";
+  const fs::path linkedBase = base / "linked";
+  const fs::path linkedDir = linkedBase / "offline_review" / kUserFolder;
+  fs::create_directories(linkedDir.parent_path());
+  fs::create_directory_symlink(unchangeable, linkedDir);
+
+  DiagnosticCapture captured;
+  ReviewSnapshotStore existing(kUser, linkedBase);
+  EXPECT_THAT(captured.lines(), IsEmpty());
 }
 
 TEST_F(ReviewSnapshotStoreTest, AFolderThatCannotBeMadeIsReportedAndWritesFailUntilAClearMakesIt) {

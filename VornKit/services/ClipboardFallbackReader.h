@@ -37,7 +37,9 @@ struct ClipboardFallbackReaderConfig {
 // It gives up rather than risk the user's pasteboard: under secure input, when the pasteboard
 // moved on its own, when the caller's context is no longer valid, and when something else
 // writes to the pasteboard during the restore (only an empty pasteboard or a text this read
-// copied is ever overwritten).
+// copied is ever overwritten). A pasteboard whose restore answers no count is written again at
+// every step of the watch while it still holds what the reader may overwrite, up to the restore
+// deadline: without a count the reader cannot tell a restore that took from one that was lost.
 //
 // An actor: reads run on its own strand and interleave only at the clock's waits; a read that
 // starts while another is under way answers nothing at once. The collaborators, the context
@@ -74,9 +76,10 @@ class ClipboardFallbackReader {
   platform::Task<std::optional<std::string>> waitForCopiedText(std::int64_t after);
   platform::Task<void> restorePasteboard(const PasteboardSnapshot& snapshot, std::int64_t before,
                                          const Texts& copiedTexts);
-  // `written` is the change count of the restore's own write.
-  platform::Task<void> watchRestore(const PasteboardSnapshot& snapshot, const Texts& copiedTexts,
-                                    std::int64_t written);
+  // `firstAnswer` is what the first restore answered: the count of its write, or nothing.
+  platform::Task<void> watchRestore(const PasteboardSnapshot& snapshot, std::int64_t before,
+                                    const Texts& copiedTexts,
+                                    std::optional<std::int64_t> firstAnswer);
   std::int64_t pollStep() const;
 
   std::shared_ptr<PasteboardController> pb_;

@@ -324,41 +324,31 @@ TEST_F(ClipboardFallbackReaderTest, NonTextCopyIsLeftAloneAndTriedAgain) {
   EXPECT_EQ(clock->count(Kind::sleep), 1);
 }
 
+PasteboardSnapshot plainText(const std::string& s) {
+  return PasteboardSnapshot{{{{std::string(InMemoryPasteboard::plainTextType), s}}}};
+}
+
 TEST_F(ClipboardFallbackReaderTest, RestoreStopsAtForeignContentsAndRepeatsForItsOwnCopy) {
   struct Case {
     const char* name;
     std::function<void(ClipboardFallbackReaderTest&)> afterRestore;  // 12 ms after the restore
-    bool answersCount;
     size_t restores;
     PasteboardSnapshot finalContents;
-    PasteboardSnapshot userHad = userContents();  // the pasteboard before the read
-  };
-  const auto text = [](const std::string& s) {
-    return PasteboardSnapshot{{{{std::string(InMemoryPasteboard::plainTextType), s}}}};
   };
   const std::vector<Case> cases = {
-      {"another application writes text", [](auto& t) { t.pb->writeString("other app"); }, true, 1,
-       text("other app")},
+      {"another application writes text", [](auto& t) { t.pb->writeString("other app"); }, 1,
+       plainText("other app")},
       {"another application writes an image",
-       [](auto& t) { t.pb->writeNonText("public.png", "image"); }, true, 1,
+       [](auto& t) { t.pb->writeNonText("public.png", "image"); }, 1,
        PasteboardSnapshot{{{{"public.png", "image"}}}}},
-      {"the copied text comes back", [](auto& t) { t.pb->writeString("selected"); }, true, 2,
+      {"the copied text comes back", [](auto& t) { t.pb->writeString("selected"); }, 2,
        userContents()},
-      {"a silent restore meets the user's own text", [](auto&) {}, false, 1, userContents()},
-      // Contents the reader may overwrite: only the count tells its restore from a later copy.
-      {"a silent restore of an empty pasteboard", [](auto&) {}, false, 1, PasteboardSnapshot{},
-       PasteboardSnapshot{}},
-      {"a silent restore of the very text copied", [](auto&) {}, false, 1, text("selected"),
-       text("selected")},
-      {"the copied text comes back after a silent restore",
-       [](auto& t) { t.pb->writeString("selected"); }, false, 2, userContents()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ClipboardFallbackReaderTest& t = *this;
     *t.pb = TestPasteboard();
-    pb->write(c.userHad);
-    pb->restoreAnswersCount = c.answersCount;
+    pb->write(userContents());
     *t.clock = TestClock();
     // The copy lands at 10 ms and is taken and restored then; the disturbance comes at 22 ms.
     keys->onPost = [&t, &c] {
@@ -373,6 +363,62 @@ TEST_F(ClipboardFallbackReaderTest, RestoreStopsAtForeignContentsAndRepeatsForIt
     EXPECT_EQ(pb->restores().size(), c.restores);
     EXPECT_EQ(pb->contents(), c.finalContents);
     EXPECT_LT(clock->total(Kind::sleep), 700);
+  }
+}
+
+TEST_F(ClipboardFallbackReaderTest, RestoresThatAnswerNoCountAreRepeatedWhileTheCopyLooksOwn) {
+  using Mode = InMemoryPasteboard::RestoreMode;
+  constexpr int always = -1;
+  struct Case {
+    const char* name;
+    PasteboardSnapshot userHad;  // the pasteboard before the read
+    Mode mode;
+    int silentRestores;  // restores in `mode` before the pasteboard answers counts; -1: all
+    size_t restores;
+    PasteboardSnapshot finalContents;
+    std::int64_t slept;  // the watch's time: 80 ms of settling after the last restore, or 700
+  };
+  // Each step of the 700 ms deadline but the last looks, so 1 + 139 restores in all.
+  const std::vector<Case> cases = {
+      {"one restore lost", userContents(), Mode::writesNothing, 1, 2, userContents(), 5 + 80},
+      {"three restores lost", userContents(), Mode::writesNothing, 3, 4, userContents(), 15 + 80},
+      {"every restore lost", userContents(), Mode::writesNothing, always, 140,
+       plainText("selected"), 700},
+      // Contents the reader may overwrite: without a count its restore looks like its copy.
+      {"silent writes of an empty pasteboard", PasteboardSnapshot{}, Mode::writesSilently, always,
+       140, PasteboardSnapshot{}, 700},
+      {"silent writes of the very text copied", plainText("selected"), Mode::writesSilently, always,
+       140, plainText("selected"), 700},
+      // The user's own contents are foreign to the reader: the watch ends at its first look.
+      {"a silent write of the user's contents", userContents(), Mode::writesSilently, always, 1,
+       userContents(), 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClipboardFallbackReaderTest& t = *this;
+    *t.pb = TestPasteboard();
+    pb->write(c.userHad);
+    pb->restoreMode = c.mode;
+    if (c.silentRestores != always) {
+      pb->hook = atCall<std::string>("restore", c.silentRestores + 1,
+                                     [&t] { t.pb->restoreMode = Mode::answersCount; });
+    }
+    *t.clock = TestClock();
+    keys = std::make_shared<testing::RecordingCopyKeystroke>();
+    copyAnswers("selected");
+    auto reader =
+        std::make_shared<ClipboardFallbackReader>(pb, keys, secure, clock, config, sanitize);
+
+    EXPECT_EQ(platform::testing::runToCompletion(reader->read(std::nullopt, [] { return true; })),
+              "selected");
+    EXPECT_EQ(keys->posts(), 1);
+    ASSERT_EQ(pb->restores().size(), c.restores);
+    EXPECT_EQ(pb->contents(), c.finalContents);
+    EXPECT_EQ(clock->total(Kind::sleep), c.slept);
+    // Every restore is of the user's contents, told the count the reader has just seen.
+    EXPECT_EQ(pb->restores().back().snapshot, c.userHad);
+    EXPECT_EQ(pb->restores().back().observedChangeCount,
+              c.mode == Mode::writesNothing ? 3 : 2 + static_cast<std::int64_t>(c.restores));
   }
 }
 

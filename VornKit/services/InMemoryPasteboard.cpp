@@ -41,11 +41,12 @@ SnapshotResult InMemoryPasteboard::snapshot() {
 std::optional<std::int64_t> InMemoryPasteboard::restore(const PasteboardSnapshot& snapshot,
                                                         std::int64_t observedChangeCount) {
   restores_.push_back({snapshot, observedChangeCount});
-  write(snapshot);
-  if (!restoreAnswersCount) {
-    return std::nullopt;
+  switch (restoreMode) {
+    case RestoreMode::answersCount: write(snapshot); return changeCount_;
+    case RestoreMode::writesSilently: write(snapshot); return std::nullopt;
+    case RestoreMode::writesNothing: return std::nullopt;
   }
-  return changeCount_;
+  return std::nullopt;
 }
 
 }  // namespace vorn::testing

@@ -23,8 +23,13 @@ class InMemoryPasteboard : public PasteboardController {
 
   // When set, `snapshot()` answers `unsupported` with this reason.
   std::optional<std::string> snapshotRefusal;
-  // When false, `restore` writes but answers nothing, as a pasteboard that cannot tell its count.
-  bool restoreAnswersCount = true;
+  // What `restore` does besides recording the call.
+  enum class RestoreMode {
+    answersCount,    // writes the snapshot and answers the count of that write
+    writesSilently,  // writes but answers nothing, as a pasteboard that cannot tell its count
+    writesNothing,   // neither writes nor answers: the write was lost
+  };
+  RestoreMode restoreMode = RestoreMode::answersCount;
 
   // A write by anyone (the user, another application, the copy): the count moves on.
   void write(PasteboardSnapshot contents);
