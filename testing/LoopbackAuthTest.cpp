@@ -46,8 +46,8 @@ TEST_F(LoopbackAuthTest, AnAddressIsOneUserWhateverItsLetterCaseAndEachCodeIsHan
     std::lock_guard lock(mutex);
     EXPECT_EQ(sent, (decltype(sent){{"learner@example.com", *code}}));
   }
-  EXPECT_EQ(post("verify", R"({"email":"learner@EXAMPLE.com","token":")" + *code +
-                               R"(","type":"signup"})"),
+  EXPECT_EQ(post("verify",
+                 R"({"email":"learner@EXAMPLE.com","token":")" + *code + R"(","type":"signup"})"),
             200);
   const auto user = auth.userId("Learner@example.com");
   ASSERT_TRUE(user.has_value());

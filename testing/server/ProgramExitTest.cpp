@@ -56,13 +56,12 @@ class ProgramExitTest : public ::testing::Test {
     const char* previous = ::getenv("XDG_DATA_HOME");
     if (previous) previousDataHome = previous;
     ::setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
-    server.setFaultChooser(
-        [](const platform::testing::LoopbackRequest& request,
-           std::size_t index) -> std::optional<LoopbackFault> {
-          if (request.method != "POST" || request.path != "/rest/v1/reviews") return std::nullopt;
-          std::minstd_rand random(static_cast<unsigned>(index) + 1);
-          return LoopbackFault::delayed(std::chrono::milliseconds(random() % 4));
-        });
+    server.setFaultChooser([](const platform::testing::LoopbackRequest& request,
+                              std::size_t index) -> std::optional<LoopbackFault> {
+      if (request.method != "POST" || request.path != "/rest/v1/reviews") return std::nullopt;
+      std::minstd_rand random(static_cast<unsigned>(index) + 1);
+      return LoopbackFault::delayed(std::chrono::milliseconds(random() % 4));
+    });
     auto client = std::make_shared<vorn::VornSupabaseClient>(
         server.url(), std::string(LoopbackBackend::publishableKey));
     runToCompletion(client->auth.signInWithMagicLink(email, std::nullopt));
@@ -83,7 +82,8 @@ class ProgramExitTest : public ::testing::Test {
                            R"(","text":")" + text + R"(","raw_text":")" + text +
                            R"(","status":"ready"})");
     rest.seed("word_progress", R"({"word_id":")" + word + R"(","user_id":")" +
-                                   user.lowercaseString() + R"(","due_at":"2024-04-01T00:00:00Z"})");
+                                   user.lowercaseString() +
+                                   R"(","due_at":"2024-04-01T00:00:00Z"})");
   }
 
   const std::string email = "learner@example.com";
