@@ -40,11 +40,15 @@ void drainAtExit() {
 // The main thread's thread-local objects are destroyed when `main` returns (or `exit` is called
 // there) and before any object of static storage: the one moment at which every object the
 // pool's work may use is still alive. Made during static initialisation, on the main thread.
+// Its constructor is not trivial so that reading `thread` below has to construct it (and so
+// register its destructor); a mere mention of the variable may be compiled away.
 struct DrainWhenMainThreadEnds {
+  DrainWhenMainThreadEnds() : thread(std::this_thread::get_id()) {}
   ~DrainWhenMainThreadEnds() { drainAtExit(); }
+  const std::thread::id thread;
 };
 thread_local DrainWhenMainThreadEnds drainWhenMainThreadEnds;
-[[maybe_unused]] const bool drainInstalled = (static_cast<void>(&drainWhenMainThreadEnds), true);
+[[maybe_unused]] const bool drainInstalled = drainWhenMainThreadEnds.thread != std::thread::id();
 
 }  // namespace
 
