@@ -27,7 +27,7 @@ using platform::testing::LoopbackFault;
 using platform::testing::runToCompletion;
 
 #ifdef VORN_SANITIZED
-constexpr int runs = 40;  // each run of a sanitised child takes many times as long
+constexpr int runs = 25;  // a sanitised child takes about a second
 #else
 constexpr int runs = 200;
 #endif
