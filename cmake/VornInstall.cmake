@@ -5,7 +5,8 @@
 #   find_package(VornKit REQUIRED)
 #   target_link_libraries(app PRIVATE VornKit::VornKit)
 #
-# The test helpers, the widget and its stand-ins for the widget host are not part of it.
+# The test helpers and the widget's libraries are not part of it; the widget's program VornWidgets
+# is installed into <prefix>/bin beside it.
 include(CMakePackageConfigHelpers)
 
 set(VORN_KIT_FOLDERS
@@ -28,7 +29,9 @@ install(TARGETS VornKit ${VORN_KIT_LIBRARIES} EXPORT VornKitTargets
         ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
         INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 install(EXPORT VornKitTargets NAMESPACE VornKit:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/VornKit")
-install(FILES resources/starter-packs.json DESTINATION "${CMAKE_INSTALL_DATADIR}/VornKit")
+install(FILES resources/starter-packs.json DESTINATION "${VORN_DATA_FOLDER}")
+# The widget extension's program, which stands in for the widget host.
+install(TARGETS VornWidgets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 configure_package_config_file(cmake/VornKitConfig.cmake.in "${CMAKE_CURRENT_BINARY_DIR}/VornKitConfig.cmake"
                               INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/VornKit")

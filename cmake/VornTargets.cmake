@@ -1,9 +1,14 @@
 include(GNUInstallDirs)
 
+# The one folder of the kit's resources under the prefix (share/VornKit): the install puts them
+# there and the kit looks for them there.
+set(VORN_DATA_FOLDER "${CMAKE_INSTALL_DATADIR}/VornKit")
+
 # vorn_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
 # One static library per folder: every .cpp of the folder except the *Test.cpp files. The
-# *Test.cpp files of the folder form one GoogleTest binary, <name>_tests, registered with CTest.
+# *Test.cpp files of the folder form one GoogleTest binary, <name>_tests, registered with CTest
+# (when BUILD_TESTING is on).
 # Sources are globbed so that adding a file needs no change to the build files.
 function(vorn_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -25,7 +30,7 @@ function(vorn_library name)
                                                  "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
-  if(tests)
+  if(tests AND BUILD_TESTING)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

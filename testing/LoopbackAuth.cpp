@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/JsonError.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Uuid.h"
 
 #include <cmath>
@@ -17,7 +18,8 @@ struct OtpBody {
   std::string email;
   bool createUser = true;
   static OtpBody fromJSON(const json::Object& o) {
-    return {o.required<std::string>("email"), o.valueOr<bool>("create_user", true)};
+    return {text::lowercased(o.required<std::string>("email")),
+            o.valueOr<bool>("create_user", true)};
   }
 };
 
@@ -26,7 +28,7 @@ struct VerifyBody {
   std::string token;
   std::string type;
   static VerifyBody fromJSON(const json::Object& o) {
-    return {o.required<std::string>("email"), o.required<std::string>("token"),
+    return {text::lowercased(o.required<std::string>("email")), o.required<std::string>("token"),
             o.required<std::string>("type")};
   }
 };
@@ -86,8 +88,9 @@ struct LoopbackAuth::State {
   double tokenLifetime = 3600;
   double codeLifetime = 3600;
   bool verifyAnswersUserOnly = false;
-  std::map<std::string, User> users;  // by e-mail
-  std::map<std::string, Code> codes;  // by e-mail
+  std::function<void(const std::string&, const std::string&)> codeSink;
+  std::map<std::string, User> users;  // by e-mail in lower case
+  std::map<std::string, Code> codes;  // by e-mail in lower case
   std::map<std::string, Access> accessTokens;
   std::map<std::string, Refresh> refreshTokens;
   std::map<std::string, Session> sessions;
@@ -167,6 +170,7 @@ struct LoopbackAuth::State {
     std::string code;
     for (int i = 0; i < 8; ++i) code += static_cast<char>('0' + random() % 10);
     codes[body.email] = {code, user->second.confirmed ? "magiclink" : "signup", unixNow()};
+    if (codeSink) codeSink(body.email, code);
     return {200, {}, "{}"};
   }
 
@@ -290,29 +294,36 @@ void LoopbackAuth::setVerifyAnswersUserOnly(bool userOnly) {
   state_->verifyAnswersUserOnly = userOnly;
 }
 
+void LoopbackAuth::onCodeSent(
+    std::function<void(const std::string& email, const std::string& code)> sink) {
+  std::lock_guard lock(state_->mutex);
+  state_->codeSink = std::move(sink);
+}
+
 std::optional<std::string> LoopbackAuth::codeSentTo(const std::string& email) const {
   std::lock_guard lock(state_->mutex);
-  const auto found = state_->codes.find(email);
+  const auto found = state_->codes.find(text::lowercased(email));
   return found == state_->codes.end() ? std::nullopt : std::optional(found->second.code);
 }
 
 std::optional<std::string> LoopbackAuth::codeKindSentTo(const std::string& email) const {
   std::lock_guard lock(state_->mutex);
-  const auto found = state_->codes.find(email);
+  const auto found = state_->codes.find(text::lowercased(email));
   return found == state_->codes.end() ? std::nullopt : std::optional(found->second.kind);
 }
 
 std::optional<std::string> LoopbackAuth::userId(const std::string& email) const {
   std::lock_guard lock(state_->mutex);
-  const auto found = state_->users.find(email);
+  const auto found = state_->users.find(text::lowercased(email));
   return found == state_->users.end() ? std::nullopt : std::optional(found->second.id);
 }
 
 LoopbackAuth::IssuedSession LoopbackAuth::issueSession(const std::string& email) {
   std::lock_guard lock(state_->mutex);
-  auto user = state_->users.find(email);
+  const std::string key = text::lowercased(email);
+  auto user = state_->users.find(key);
   if (user == state_->users.end())
-    user = state_->users.emplace(email, State::User{state_->newId(), true}).first;
+    user = state_->users.emplace(key, State::User{state_->newId(), true}).first;
   user->second.confirmed = true;
   return state_->issue(user->second.id);
 }

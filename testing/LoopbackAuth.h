@@ -1,18 +1,19 @@
 #pragma once
 
 // The loopback backend's auth service, "/auth/v1", with users and sessions in memory:
-// - POST /otp {"email","create_user"}: "e-mails" an 8-digit code (read it with `codeSentTo`) of
-//   kind "signup" for a new or unconfirmed user and "magiclink" for a confirmed one; 422
-//   otp_disabled for an unknown user without create_user;
+// - POST /otp {"email","create_user"}: "e-mails" an 8-digit code (read it with `codeSentTo`, or
+//   have it handed to `onCodeSent`) of kind "signup" for a new or unconfirmed user and
+//   "magiclink" for a confirmed one; 422 otp_disabled for an unknown user without create_user;
 // - POST /verify {"email","token","type"}: a session for the right code of the right kind within
 //   its lifetime (the code is then used up), else 403 otp_expired;
 // - POST /token?grant_type=refresh_token {"refresh_token"}: a new session; the old refresh token
 //   is used up (400 refresh_token_already_used), an unknown one 400 refresh_token_not_found;
 // - GET /user: the user of a valid bearer token, else 401 bad_jwt;
 // - POST /logout?scope=global|local|others: ends sessions, 204.
-// Access tokens expire on the service's clock. Once mounted, every other service of the backend
-// refuses a bearer token that is neither the key nor a live access token with PostgREST's 401
-// "JWT expired" answer (PGRST303), as the real gateway does.
+// Users and codes are kept by the address in lower case, so the letter case of an address never
+// matters, as on the real server. Access tokens expire on the service's clock. Once mounted, every
+// other service of the backend refuses a bearer token that is neither the key nor a live access
+// token with PostgREST's 401 "JWT expired" answer (PGRST303), as the real gateway does.
 
 #include "testing/LoopbackBackend.h"
 
@@ -38,10 +39,14 @@ class LoopbackAuth {
   // does on the real server).
   void setVerifyAnswersUserOnly(bool userOnly);
 
+  // Called with the address (in lower case) and the code each time a code is "e-mailed", on the
+  // server's thread, while no other request of the service is handled.
+  void onCodeSent(std::function<void(const std::string& email, const std::string& code)> sink);
+
   // The last code e-mailed to `email` that is still unused, and its kind.
   std::optional<std::string> codeSentTo(const std::string& email) const;
   std::optional<std::string> codeKindSentTo(const std::string& email) const;
-  // The user id of `email` (lower-case text), when the service knows the address.
+  // The user id of `email` (its text in lower case), when the service knows the address.
   std::optional<std::string> userId(const std::string& email) const;
 
   // A confirmed user's new session, as a verification would issue it; for callback URLs.

@@ -343,6 +343,7 @@ struct LoopbackRest::State {
   std::map<std::string, Table, std::less<>> tables;
   std::function<Date()> now = [] { return SystemClock::shared().now(); };
   std::size_t maxRows = 1000;
+  bool progressForNewWords = false;
 
   State() {
     for (const auto& schema : kitTableSchemas()) tables.emplace(schema.name, Table{&schema, {}});
@@ -826,9 +827,24 @@ struct LoopbackRest::State {
       rows.push_back(std::move(row));
     }
     auto response = respondWritten(t, request, query, written, 201, 201);
+    if (progressForNewWords && schema.name == "words") addProgressRows(schema, rows);
     for (auto& [position, row] : merged) t.rows[position] = std::move(row);
     for (auto& row : rows) t.rows.push_back(std::move(row));
     return response;
+  }
+
+  // A progress row of each new word, due now: the backend's side of adding a word.
+  void addProgressRows(const TableSchema& words, const std::vector<Row>& added) {
+    Table& progress = table("word_progress");
+    const TableSchema& schema = *progress.schema;
+    for (const Row& word : added) {
+      Row row = newRow(schema);
+      row[static_cast<std::size_t>(column(schema, "word_id"))] =
+          word[static_cast<std::size_t>(column(words, "id"))];
+      row[static_cast<std::size_t>(column(schema, "user_id"))] =
+          word[static_cast<std::size_t>(column(words, "user_id"))];
+      progress.rows.push_back(std::move(row));
+    }
   }
 
   LoopbackResponse update(Table& t, const LoopbackRequest& request) {
@@ -982,6 +998,11 @@ std::size_t LoopbackRest::rowCount(std::string_view table) const {
 void LoopbackRest::setNow(std::function<Date()> now) {
   std::lock_guard lock(state_->mutex);
   state_->now = std::move(now);
+}
+
+void LoopbackRest::setProgressRowsForNewWords(bool on) {
+  std::lock_guard lock(state_->mutex);
+  state_->progressForNewWords = on;
 }
 
 void LoopbackRest::setMaxRows(std::size_t rows) {

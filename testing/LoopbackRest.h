@@ -43,6 +43,10 @@ class LoopbackRest {
   void setNow(std::function<Date()> now);
   // The most rows one answer holds.
   void setMaxRows(std::size_t rows);
+  // Whether an insert of new words also stores a progress row of each, due at once: a word's row
+  // is the backend's to make (the kit never creates one), which these tests otherwise seed.
+  // Off unless set.
+  void setProgressRowsForNewWords(bool on);
 
   struct State;
 

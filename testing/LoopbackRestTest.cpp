@@ -228,5 +228,30 @@ TEST_F(LoopbackRestTest, FaultsTakeEffectBeforeOrAfterTheWriteAsChosen) {
   EXPECT_EQ(server.requestCount(), 3u);
 }
 
+TEST_F(LoopbackRestTest, MakesANewWordsProgressRowOnlyWhenAskedTo) {
+  const auto insert = [&](const std::string& text) {
+    return send("POST", "words", {}, {},
+                std::string(R"({"user_id":")") + user + R"(","text":")" + text +
+                    R"(","raw_text":")" + text + "\"}");
+  };
+  ASSERT_EQ(insert("without").status, 201);
+  EXPECT_EQ(rest.rowCount("word_progress"), 0u);
+
+  rest.setProgressRowsForNewWords(true);
+  ASSERT_EQ(insert("with").status, 201);
+  const auto word = send("GET", "words", {{"select", "id"}, {"text", "eq.with"}}).body;
+  const auto progress =
+      send("GET", "word_progress", {{"select", "word_id,user_id,due_at,repetitions"}}).body;
+  EXPECT_EQ(progress, R"([{"word_id":")" + word.substr(8, 36) + R"(","user_id":")" + user +
+                          R"(","due_at":"2024-04-28T12:26:40.123456+00:00","repetitions":0}])");
+  // A word that was already there gets none.
+  EXPECT_EQ(send("POST", "words", {{"on_conflict", "user_id,text"}},
+                 {{"Prefer", "resolution=merge-duplicates"}},
+                 std::string(R"({"user_id":")") + user + R"(","text":"ready","raw_text":"x"})")
+                .status,
+            201);
+  EXPECT_EQ(rest.rowCount("word_progress"), 1u);
+}
+
 }  // namespace
 }  // namespace platform::testing

@@ -25,8 +25,9 @@ std::optional<std::filesystem::path> StarterPacks::resourceLocation() {
   if (const auto dir = programDirectory()) {
     candidates.push_back(*dir / resourceFileName);
     candidates.push_back(*dir / "resources" / resourceFileName);
-    candidates.push_back(*dir / ".." / "share" / "vorn" / resourceFileName);
+    candidates.push_back(*dir / ".." / VORN_DATA_FOLDER / resourceFileName);
   }
+  candidates.push_back(std::filesystem::path(VORN_INSTALLED_DATA_DIR) / resourceFileName);
 #ifdef VORN_RESOURCES_DIR
   candidates.push_back(std::filesystem::path(VORN_RESOURCES_DIR) / resourceFileName);
 #endif

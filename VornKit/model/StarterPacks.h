@@ -21,10 +21,11 @@ struct StarterPacks {
   // The packs in the file at `file`, by the same rules, read afresh on each call.
   static std::vector<StarterPack> load(const std::filesystem::path& file);
 
-  // Where the resource is found: beside the running program (as an installed kit ships it:
-  // "<program dir>/starter-packs.json", "<program dir>/resources/starter-packs.json" or
-  // "<program dir>/../share/vorn/starter-packs.json"), else in the source tree the kit was built
-  // from. Nothing when no candidate exists.
+  // Where the resource is found: beside the running program ("<program dir>/starter-packs.json"
+  // or "<program dir>/resources/starter-packs.json"), in the kit's data folder where the install
+  // puts it, seen from the program ("<program dir>/../share/VornKit/starter-packs.json", for an
+  // app installed into the kit's prefix) or in the prefix the kit was configured for, else in the
+  // source tree the kit was built from. Nothing when no candidate exists.
   static std::optional<std::filesystem::path> resourceLocation();
 };
 

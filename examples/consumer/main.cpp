@@ -1,19 +1,36 @@
 #include <iostream>
+#include <optional>
+#include <string>
 #include "VornKit/backend/VornSupabaseClient.h"
+#include "VornKit/model/StarterPacks.h"
 #include "platform/concurrency/MainActor.h"
 #include "platform/concurrency/Spawn.h"
 
-// usage: vorn-consumer <backend URL> <publishable key>
+// usage: vorn-consumer <backend URL> <publishable key> [e-mail]
+// With an e-mail it first signs in there: it asks for the code sent to it on standard input.
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
   auto client = std::make_shared<vorn::VornSupabaseClient>(argv[1], argv[2]);
+  std::optional<std::string> email;
+  if (argc == 4) email = argv[3];
   int status = 1;
-  platform::spawnOnMain([](auto client, int& status) -> platform::Task<void> {
+  platform::spawnOnMain([](auto client, auto email, int& status) -> platform::Task<void> {
+    if (email) {
+      // Tasks are named before they are awaited: g++ 12 mishandles arguments built in a co_await.
+      auto send = client->auth.signInWithMagicLink(*email, std::nullopt);
+      co_await std::move(send);
+      std::cout << "code: " << std::flush;
+      std::string code;
+      std::getline(std::cin, code);
+      auto verify = client->auth.verifyEmailOTP(*email, code);
+      co_await std::move(verify);
+    }
     const auto user = co_await client->currentUserId();
     const auto words = co_await client->listWords();
-    std::cout << (user ? "signed in" : "signed out") << ", " << words.size() << " words\n";
+    std::cout << (user ? "signed in" : "signed out") << ", " << words.size() << " words, "
+              << vorn::StarterPacks::all().size() << " starter packs\n";
     status = 0;
-  }(client, status));
+  }(client, email, status));
   platform::MainActor::context().run();
   return status;
 }
