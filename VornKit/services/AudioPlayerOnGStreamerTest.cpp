@@ -29,6 +29,7 @@ using platform::testing::LoopbackBackend;
 using platform::testing::LoopbackFault;
 using platform::testing::LoopbackRequest;
 using platform::testing::LoopbackResponse;
+using platform::testing::runFor;
 using platform::testing::runUntil;
 using platform::testing::toneWav;
 using Clock = std::chrono::steady_clock;
@@ -37,14 +38,8 @@ using Clock = std::chrono::steady_clock;
 // machine; the waits end as soon as their condition holds.
 constexpr auto patience = 60s;
 
-void runFor(std::chrono::milliseconds duration) {
-  runUntil([] { return false; }, duration);
-}
-
 // What the outputs write for toneWav(seconds): its samples.
-std::uintmax_t toneBytes(double seconds) {
-  return static_cast<std::uintmax_t>(seconds * 8000) * 2;
-}
+std::uintmax_t toneBytes(double seconds) { return static_cast<std::uintmax_t>(seconds * 8000) * 2; }
 
 bool fetchedByGStreamer(const LoopbackRequest& request) {
   return request.header("User-Agent").value_or("").find("GStreamer") != std::string::npos;
@@ -104,8 +99,8 @@ class AudioPlayerOnGStreamerTest : public ::testing::Test {
         cache,
     });
     player->urlResolver = AudioURLResolver::create(
-        [this](std::vector<std::string> paths)
-            -> platform::Task<std::map<std::string, std::string>> {
+        [this](
+            std::vector<std::string> paths) -> platform::Task<std::map<std::string, std::string>> {
           std::map<std::string, std::string> urls;
           for (const auto& path : paths) {
             urls[path] = server.url() + "/audio/" + path + "?token=t";
@@ -154,8 +149,8 @@ TEST_F(AudioPlayerOnGStreamerTest, ASignedURLStreamsAndIsCachedSoTheNextPlayIsFr
 
   player->play("streamed", "u/streamed.wav");
 
-  ASSERT_TRUE(runUntil(
-      [&] { return streamed.bytes() == toneBytes(0.3) && fs::exists(cached); }, patience));
+  ASSERT_TRUE(
+      runUntil([&] { return streamed.bytes() == toneBytes(0.3) && fs::exists(cached); }, patience));
   const auto fetches = fetchesByGStreamer();
   ASSERT_EQ(fetches.size(), 1u);
   EXPECT_EQ(fetches[0].path, "/audio/u/streamed.wav");

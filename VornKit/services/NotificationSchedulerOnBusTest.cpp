@@ -4,6 +4,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/notifications/DesktopNotificationCenter.h"
 #include "testing/FakeNotificationService.h"
+#include "testing/RequestIdentifiers.h"
 #include "testing/RunToCompletion.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ using platform::Date;
 using platform::notifications::DesktopNotificationCenter;
 using platform::notifications::NotificationRequest;
 using platform::testing::FakeNotificationService;
+using platform::testing::identifiers;
 using platform::testing::runToCompletion;
 using platform::testing::runUntil;
 using Clock = std::chrono::steady_clock;
@@ -29,14 +31,6 @@ using Clock = std::chrono::steady_clock;
 // 1.5 s before 21:00 on 2024-03-05 in Shanghai, the user's reminder time.
 constexpr Date reminderTime{731336400};
 constexpr Date now = reminderTime - 1.5;
-
-std::vector<std::string> identifiers(const std::vector<NotificationRequest>& requests) {
-  std::vector<std::string> result;
-  for (const auto& request : requests) {
-    result.push_back(request.identifier);
-  }
-  return result;
-}
 
 // The scheduler on the desktop's centre, over a session bus of the test's own with the test's
 // notification service on it; ctest runs these inside dbus-run-session with

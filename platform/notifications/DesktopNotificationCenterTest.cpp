@@ -3,6 +3,7 @@
 #include "platform/concurrency/MainActor.h"
 #include "platform/foundation/Diagnostics.h"
 #include "testing/FakeNotificationService.h"
+#include "testing/RequestIdentifiers.h"
 #include "testing/RunToCompletion.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 namespace platform::notifications {
 namespace {
 
+using platform::testing::identifiers;
+using platform::testing::runFor;
 using platform::testing::runToCompletion;
 using platform::testing::runUntil;
 
@@ -51,19 +54,6 @@ class ScopedEnvironment {
   const char* name_;
   std::optional<std::string> previous_;
 };
-
-std::vector<std::string> identifiers(const std::vector<NotificationRequest>& requests) {
-  std::vector<std::string> result;
-  for (const auto& request : requests) {
-    result.push_back(request.identifier);
-  }
-  return result;
-}
-
-// Lets the main actor run for `duration`, for what must not happen in it.
-void runFor(std::chrono::milliseconds duration) {
-  runUntil([] { return false; }, duration);
-}
 
 TEST(DesktopNotificationCenter, WithoutASessionBusADueRequestIsKeptForItsBoundThenDroppedAloud) {
   MainActor::adoptCurrentThread();
