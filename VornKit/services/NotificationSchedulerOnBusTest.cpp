@@ -91,9 +91,13 @@ TEST_F(NotificationSchedulerOnBus, EachScheduledReminderIsShownAtItsTimeWithItsT
   EXPECT_EQ(shown[1].body, "1 个单词到点了,点开写一写");
   EXPECT_FALSE(shown[1].suppressSound);
   EXPECT_GE(shown[1].at - start, 1500ms);
-  // The glance 30 minutes after saving is still to come.
-  const auto pending = identifiers(runToCompletion(scheduler->pendingDailyReviews()));
-  ASSERT_EQ(pending.size(), 1u);
+  // The glance 30 minutes after saving is still to come; the shown ones leave the listing once
+  // the service's answers are back.
+  std::vector<std::string> pending;
+  ASSERT_TRUE(runUntil([&] {
+    pending = identifiers(runToCompletion(scheduler->pendingDailyReviews()));
+    return pending.size() == 1;
+  }));
   EXPECT_TRUE(pending[0].starts_with("vorn.glance." + word.id.uuidString() + "."));
 }
 

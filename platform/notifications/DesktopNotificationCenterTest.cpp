@@ -181,7 +181,9 @@ TEST_F(DesktopNotificationCenterOnBus, AServiceStartedAfterTheAppAskedShowsWhatW
   runToCompletion(center->add(requestIn("later", 0.05, "added after it came")));
   ASSERT_TRUE(runUntil([&] { return service->shown().size() == 2; }));
   EXPECT_EQ(service->shown()[1].body, "added after it came");
-  EXPECT_TRUE(runToCompletion(center->pendingNotificationRequests()).empty());
+  // Taken out once the service's answer is back, just after it recorded the call.
+  EXPECT_TRUE(
+      runUntil([&] { return runToCompletion(center->pendingNotificationRequests()).empty(); }));
 }
 
 TEST_F(DesktopNotificationCenterOnBus, AServiceThatRestartsBetweenTwoRemindersShowsBoth) {
@@ -208,7 +210,8 @@ TEST_F(DesktopNotificationCenterOnBus, AServiceThatRestartsBetweenTwoRemindersSh
   restarted.emitActionInvoked(restarted.shown()[0].id, "default");
   ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
   EXPECT_EQ(opened, std::vector<std::string>{"second"});
-  EXPECT_TRUE(runToCompletion(center->pendingNotificationRequests()).empty());
+  EXPECT_TRUE(
+      runUntil([&] { return runToCompletion(center->pendingNotificationRequests()).empty(); }));
 }
 
 TEST_F(DesktopNotificationCenterOnBus, ARequestTheServiceRefusesIsDroppedWithOneLine) {
