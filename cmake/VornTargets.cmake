@@ -38,3 +38,18 @@ function(vorn_library name)
       PROPERTIES ENVIRONMENT "VORN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()
+
+# vorn_private_bus_test(<name> <test target> <gtest filter>)
+#
+# Tests that talk to a notification service need a session bus of their own, with the test's
+# own service on it: CTest runs the filtered tests once more inside dbus-run-session, where they
+# do not skip (outside it they skip, so they never reach the user's own bus).
+function(vorn_private_bus_test name target filter)
+  find_program(DBUS_RUN_SESSION dbus-run-session)
+  if(DBUS_RUN_SESSION AND TARGET ${target})
+    add_test(NAME ${name}
+      COMMAND ${DBUS_RUN_SESSION} -- env VORN_PRIVATE_SESSION_BUS=1
+              $<TARGET_FILE:${target}> --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 60)
+  endif()
+endfunction()

@@ -37,6 +37,10 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeo
   return true;
 }
 
+void runFor(std::chrono::milliseconds duration) {
+  runUntil([] { return false; }, duration);
+}
+
 void runUntilIdle(std::chrono::milliseconds timeout) {
   auto& context = mainContext();
   const auto deadline = Clock::now() + timeout;

@@ -34,6 +34,9 @@ class TimeoutError : public std::runtime_error {
 bool runUntil(const std::function<bool()>& done,
               std::chrono::milliseconds timeout = defaultTimeout);
 
+// Runs main-actor handlers for `duration`: for what must not happen meanwhile.
+void runFor(std::chrono::milliseconds duration);
+
 // Runs the main actor until it has no work left (no ready handler, timer or hop in flight).
 // Throws TimeoutError if work is still there after `timeout` (a timer far ahead, for example).
 void runUntilIdle(std::chrono::milliseconds timeout = defaultTimeout);

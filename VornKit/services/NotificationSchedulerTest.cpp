@@ -6,6 +6,7 @@
 #include "platform/foundation/Diagnostics.h"
 #include "platform/notifications/InProcessNotificationCenter.h"
 #include "platform/notifications/NotificationError.h"
+#include "testing/RequestIdentifiers.h"
 #include "testing/RunToCompletion.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +25,13 @@ using platform::notifications::InProcessNotificationCenter;
 using platform::notifications::NotificationContent;
 using platform::notifications::NotificationRequest;
 using platform::notifications::NotificationSound;
+using platform::testing::identifiers;
 using platform::testing::runToCompletion;
 
 // 2024-03-05 10:00:00.75 in Shanghai (02:00:00.75Z, 1709604000.75 since 1970).
 constexpr Date now{731296800.75};
 constexpr double hour = 3600;
 constexpr double day = 86400;
-
-std::vector<std::string> identifiers(const std::vector<NotificationRequest>& requests) {
-  std::vector<std::string> result;
-  for (const auto& r : requests) {
-    result.push_back(r.identifier);
-  }
-  return result;
-}
 
 std::vector<std::string> bodies(const std::vector<NotificationRequest>& requests) {
   std::vector<std::string> result;

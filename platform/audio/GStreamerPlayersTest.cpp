@@ -2,8 +2,10 @@
 #include "platform/audio/GStreamerFilePlayer.h"
 #include "platform/audio/GStreamerUrlPlayer.h"
 #include "platform/concurrency/MainActor.h"
+#include "testing/GStreamerLeakHooks.h"
 #include "testing/RunToCompletion.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/ToneWav.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -18,61 +20,21 @@
 #include <thread>
 #include <vector>
 
-// Fetching over HTTP loads GIO's modules, and one block GLib allocates while a library is being
-// loaded is left unreachable for the rest of the process; it is GLib's, not a leak of ours. GLib
-// is built without frame pointers, so only the slow unwinder sees that the block comes from there.
-extern "C" const char* __lsan_default_suppressions() {  // NOLINT: the sanitizer's hook
-  return "leak:_dl_init\n";
-}
-extern "C" const char* __asan_default_options() {  // NOLINT: the sanitizer's hook
-  return "fast_unwind_on_malloc=0";
-}
-
 namespace platform::audio {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Status = PlayerItemStatus;
+using platform::testing::toneWav;
 
 // Loading GStreamer's plugins for a first fetch can take seconds under the sanitizers on a busy
-// machine; the waits end as soon as their condition holds.
+// machine: streams are given that long to start, and the waits end as soon as their condition
+// holds.
 constexpr auto patience = 60s;
 
 // No sound card here: a null sink that keeps real time, so playback takes as long as the sound.
 const AudioOutputOptions nullSink{"fakesink sync=true"};
-
-void putLE(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-  }
-}
-
-// A mono 16-bit 8 kHz WAV of a 440 Hz tone.
-std::string toneWav(double seconds) {
-  const std::uint32_t rate = 8000;
-  const auto count = static_cast<std::uint32_t>(seconds * rate);
-  std::string data;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    putLE(data,
-          static_cast<std::uint16_t>(
-              static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate))),
-          2);
-  }
-  std::string wav = "RIFF";
-  putLE(wav, 36 + static_cast<std::uint32_t>(data.size()), 4);
-  wav += "WAVEfmt ";
-  putLE(wav, 16, 4);
-  putLE(wav, 1, 2);  // PCM
-  putLE(wav, 1, 2);  // mono
-  putLE(wav, rate, 4);
-  putLE(wav, rate * 2, 4);
-  putLE(wav, 2, 2);
-  putLE(wav, 16, 2);
-  wav += "data";
-  putLE(wav, static_cast<std::uint32_t>(data.size()), 4);
-  return wav + data;
-}
 
 // Sound files in a folder of their own, the same tone served over HTTP on 127.0.0.1.
 class GStreamerPlayersTest : public ::testing::Test {
@@ -149,7 +111,7 @@ TEST_F(GStreamerPlayersTest, StreamedItemBecomesReadyOrFails) {
       {"a local file", "file://" + file("tone.wav").string(), Status::failed},
       {"not a URL", "tone.wav", Status::failed},
   };
-  GStreamerUrlPlayer player(nullSink);
+  GStreamerUrlPlayer player(nullSink, patience);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto item = PlayerItem::create(c.url);
@@ -164,7 +126,7 @@ TEST_F(GStreamerPlayersTest, StreamedItemBecomesReadyOrFails) {
 }
 
 TEST_F(GStreamerPlayersTest, StreamedItemPlaysToItsEnd) {
-  GStreamerUrlPlayer player(nullSink);
+  GStreamerUrlPlayer player(nullSink, patience);
   auto item = PlayerItem::create(url("/tone.wav"));
   Heard heard(*item);
 
@@ -176,7 +138,7 @@ TEST_F(GStreamerPlayersTest, StreamedItemPlaysToItsEnd) {
 }
 
 TEST_F(GStreamerPlayersTest, AReplacedItemHearsNoMoreOfThePlayer) {
-  GStreamerUrlPlayer player(nullSink);
+  GStreamerUrlPlayer player(nullSink, patience);
   auto slow = PlayerItem::create(url("/slow.wav"));
   auto next = PlayerItem::create(url("/tone.wav"));
   Heard heardSlow(*slow);

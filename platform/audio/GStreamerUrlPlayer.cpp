@@ -25,11 +25,14 @@ bool isWebUrl(const std::string& url) {
 }  // namespace
 
 struct GStreamerUrlPlayer::Stream {
-  explicit Stream(const AudioOutputOptions& options) : playbin(options) {}
+  Stream(const AudioOutputOptions& options, std::chrono::milliseconds startTimeout)
+      : playbin(options), startTimeout(startTimeout) {}
+  ~Stream() { cancelDeadline(); }
 
   void load(std::shared_ptr<PlayerItem> next) {
     // Going to NULL flushes the bus, so no message about the previous item reaches the new one.
     playbin.setState(GST_STATE_NULL);
+    cancelDeadline();
     item = std::move(next);
     if (!item) {
       return;
@@ -41,6 +44,33 @@ struct GStreamerUrlPlayer::Stream {
     playbin.setUri(item->url());
     if (playbin.setState(GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
       fail();
+      return;
+    }
+    armDeadline();
+  }
+
+  // The item fails unless it is ready by then.
+  void armDeadline() {
+    deadline = g_timeout_source_new(static_cast<guint>(startTimeout.count()));
+    g_source_set_callback(
+        deadline,
+        [](gpointer self) -> gboolean {
+          auto* stream = static_cast<Stream*>(self);
+          stream->cancelDeadline();
+          if (stream->item && stream->item->status() == PlayerItemStatus::unknown) {
+            stream->fail();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(deadline, GStreamerLoop::shared().context());
+  }
+
+  void cancelDeadline() {
+    if (deadline) {
+      g_source_destroy(deadline);
+      g_source_unref(deadline);
+      deadline = nullptr;
     }
   }
 
@@ -52,6 +82,7 @@ struct GStreamerUrlPlayer::Stream {
   }
 
   void fail() {
+    cancelDeadline();
     item->setStatus(PlayerItemStatus::failed);
     playbin.setState(GST_STATE_NULL);
   }
@@ -61,7 +92,10 @@ struct GStreamerUrlPlayer::Stream {
       return;
     }
     switch (GST_MESSAGE_TYPE(message)) {
-      case GST_MESSAGE_ASYNC_DONE: item->setStatus(PlayerItemStatus::readyToPlay); break;
+      case GST_MESSAGE_ASYNC_DONE:
+        cancelDeadline();
+        item->setStatus(PlayerItemStatus::readyToPlay);
+        break;
       case GST_MESSAGE_ERROR: fail(); break;
       case GST_MESSAGE_EOS: item->markPlayedToEnd(); break;
       default: break;
@@ -69,11 +103,14 @@ struct GStreamerUrlPlayer::Stream {
   }
 
   Playbin playbin;
+  const std::chrono::milliseconds startTimeout;
   std::shared_ptr<PlayerItem> item;
+  GSource* deadline = nullptr;  // while the item is loading
 };
 
-GStreamerUrlPlayer::GStreamerUrlPlayer(const AudioOutputOptions& options)
-    : stream_(std::make_shared<Stream>(options)) {
+GStreamerUrlPlayer::GStreamerUrlPlayer(const AudioOutputOptions& options,
+                                       std::chrono::milliseconds startTimeout)
+    : stream_(std::make_shared<Stream>(options, startTimeout)) {
   GStreamerLoop::shared().invoke([stream = stream_] {
     // The playbin dies with the stream, and its watch with it, so a plain pointer is safe here.
     Stream* raw = stream.get();

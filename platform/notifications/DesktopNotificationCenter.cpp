@@ -2,12 +2,13 @@
 
 #include "platform/concurrency/MainActor.h"
 #include "platform/concurrency/Spawn.h"
-#include "platform/notifications/NotificationError.h"
+#include "platform/foundation/Diagnostics.h"
 
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 
 namespace platform::notifications {
 namespace {
@@ -29,26 +30,38 @@ std::shared_ptr<NotificationCenter> NotificationCenter::current() {
 }
 
 std::shared_ptr<DesktopNotificationCenter> DesktopNotificationCenter::create(
-    std::string applicationName) {
-  auto center = std::shared_ptr<DesktopNotificationCenter>(new DesktopNotificationCenter());
-  std::weak_ptr<DesktopNotificationCenter> owner = center;
+    std::string applicationName, std::chrono::milliseconds latenessBound) {
+  auto center = std::shared_ptr<DesktopNotificationCenter>(
+      new DesktopNotificationCenter(std::chrono::duration<double>(latenessBound).count()));
+  // The bus reports on its own thread; the centre hears it on the main actor.
+  auto onMain = [owner = std::weak_ptr<DesktopNotificationCenter>(center)](auto work) {
+    boost::asio::post(MainActor::executor(), [owner, work] {
+      if (auto self = owner.lock()) {
+        work(*self);
+      }
+    });
+  };
   center->bus_ = std::make_shared<NotificationBus>(
-      std::move(applicationName), [owner](const NotificationBus::Event& event) {
-        boost::asio::post(MainActor::executor(), [owner, event] {
-          if (auto self = owner.lock()) {
-            self->handle(event);
-          }
-        });
+      std::move(applicationName),
+      [onMain](const NotificationBus::Event& event) {
+        onMain([event](DesktopNotificationCenter& self) { self.handle(event); });
+      },
+      [onMain](bool present) {
+        onMain([present](DesktopNotificationCenter& self) { self.serviceChanged(present); });
       });
+  center->bus_->follow();
   return center;
 }
 
 Task<bool> DesktopNotificationCenter::requestAuthorization(AuthorizationOptions) {
   assertOnMainActor("DesktopNotificationCenter::requestAuthorization");
+  asked_ = true;
   auto bus = bus_;
   const bool reachable = co_await bus->probe();
-  status_ = reachable ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
-  co_return reachable;
+  if (reachable) {
+    status_ = AuthorizationStatus::authorized;
+  }
+  co_return status_ == AuthorizationStatus::authorized;
 }
 
 Task<AuthorizationStatus> DesktopNotificationCenter::authorizationStatus() {
@@ -72,10 +85,8 @@ void DesktopNotificationCenter::removePendingNotificationRequests(
 
 Task<void> DesktopNotificationCenter::add(NotificationRequest request) {
   assertOnMainActor("DesktopNotificationCenter::add");
-  if (status_ == AuthorizationStatus::denied) {
-    throw NotificationError("notifications are not allowed");
-  }
-  arm(pending_.add(std::move(request), steadySeconds()));
+  const auto entry = pending_.add(std::move(request), steadySeconds());
+  arm(entry, entry.fireAt, &DesktopNotificationCenter::deliver);
   co_return;
 }
 
@@ -84,38 +95,117 @@ void DesktopNotificationCenter::setDefaultActionHandler(DefaultActionHandler han
   defaultAction_ = std::move(handler);
 }
 
-void DesktopNotificationCenter::arm(const PendingNotifications::Entry& entry) {
-  const double wait = std::min(entry.request.trigger.timeInterval, longestWait);
+void DesktopNotificationCenter::arm(const PendingNotifications::Entry& entry, double at,
+                                    Step step) {
+  const double wait = std::clamp(at - steadySeconds(), 0.0, longestWait);
   auto timer = std::make_unique<boost::asio::steady_timer>(
       MainActor::executor(), std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                  std::chrono::duration<double>(wait)));
   std::weak_ptr<DesktopNotificationCenter> owner = weak_from_this();
-  timer->async_wait([owner, identifier = entry.request.identifier,
-                     serial = entry.serial](boost::system::error_code error) {
+  timer->async_wait([owner, identifier = entry.request.identifier, serial = entry.serial,
+                     step](boost::system::error_code error) {
     auto self = owner.lock();
-    if (!error && self) {
-      self->fire(identifier, serial);
+    if (error || !self) {
+      return;
+    }
+    // Looked up again: a request removed or replaced while its wait was ending is gone.
+    if (const auto current = self->pending_.find(identifier, serial)) {
+      ((*self).*step)(*current);
     }
   });
   // A request added again under its identifier drops the earlier timer, which cancels it.
-  timers_[entry.request.identifier] = std::move(timer);
+  timers_[entry.request.identifier] = Timer{entry.serial, std::move(timer)};
 }
 
-void DesktopNotificationCenter::fire(const std::string& identifier, std::uint64_t serial) {
-  auto request = pending_.take(identifier, serial);
-  if (!request) {
-    return;  // removed or replaced while its wait was ending
+void DesktopNotificationCenter::disarm(const std::string& identifier, std::uint64_t serial) {
+  const auto found = timers_.find(identifier);
+  if (found != timers_.end() && found->second.serial == serial) {
+    timers_.erase(found);
   }
-  timers_.erase(identifier);
-  spawnOnMain(show(weak_from_this(), bus_, std::move(*request)), "DesktopNotificationCenter.show");
+}
+
+void DesktopNotificationCenter::deliver(const PendingNotifications::Entry& entry) {
+  if (showing_.contains(entry.serial)) {
+    return;
+  }
+  if (steadySeconds() > entry.fireAt + latenessBound_) {
+    expire(entry);
+    return;
+  }
+  showing_.insert(entry.serial);
+  spawnOnMain(show(weak_from_this(), bus_, entry, appearances_), "DesktopNotificationCenter.show");
+}
+
+void DesktopNotificationCenter::expire(const PendingNotifications::Entry& entry) {
+  if (showing_.contains(entry.serial)) {
+    return;  // it settles when the show ends
+  }
+  std::ostringstream why;
+  why << "no notification service came within " << latenessBound_ << " s of the time of "
+      << entry.request.identifier;
+  drop(entry, why.str());
 }
 
 Task<void> DesktopNotificationCenter::show(std::weak_ptr<DesktopNotificationCenter> owner,
                                            std::shared_ptr<NotificationBus> bus,
-                                           NotificationRequest request) {
-  const NotificationBus::Shown shown = co_await bus->show(request.content);
+                                           PendingNotifications::Entry entry,
+                                           std::uint64_t appearances) {
+  std::optional<NotificationBus::Shown> shown;
+  std::exception_ptr refusal;
+  try {
+    auto showing = bus->show(entry.request.content);
+    shown = co_await std::move(showing);
+  } catch (...) {
+    refusal = std::current_exception();
+  }
   if (auto self = owner.lock()) {
-    self->shown_[{shown.service, shown.id}] = std::move(request);
+    self->settle(entry, shown, refusal, appearances);
+  }
+}
+
+void DesktopNotificationCenter::settle(const PendingNotifications::Entry& entry,
+                                       const std::optional<NotificationBus::Shown>& shown,
+                                       std::exception_ptr refusal, std::uint64_t appearances) {
+  showing_.erase(entry.serial);
+  if (shown) {
+    pending_.take(entry.request.identifier, entry.serial);
+    disarm(entry.request.identifier, entry.serial);
+    shown_[{shown->service, shown->id}] = entry.request;
+    return;
+  }
+  if (refusal) {
+    drop(entry, describeFailure(refusal));
+    return;
+  }
+  const auto current = pending_.find(entry.request.identifier, entry.serial);
+  if (!current) {
+    return;  // removed or replaced while it was being shown
+  }
+  if (appearances != appearances_) {
+    deliver(*current);  // a service appeared while this show was finding none
+    return;
+  }
+  // Kept for a service to appear; given up once too late.
+  arm(*current, current->fireAt + latenessBound_, &DesktopNotificationCenter::expire);
+}
+
+void DesktopNotificationCenter::drop(const PendingNotifications::Entry& entry,
+                                     const std::string& why) {
+  pending_.take(entry.request.identifier, entry.serial);
+  disarm(entry.request.identifier, entry.serial);
+  diagnostic("DesktopNotificationCenter.show failed: " + why);
+}
+
+void DesktopNotificationCenter::serviceChanged(bool present) {
+  if (!present) {
+    return;  // what falls due meanwhile is kept
+  }
+  ++appearances_;
+  if (asked_) {
+    status_ = AuthorizationStatus::authorized;
+  }
+  for (const auto& entry : pending_.due(steadySeconds())) {
+    deliver(entry);
   }
 }
 

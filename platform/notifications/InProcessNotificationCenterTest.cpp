@@ -2,6 +2,7 @@
 
 #include "platform/concurrency/MainActor.h"
 #include "platform/notifications/NotificationError.h"
+#include "testing/RequestIdentifiers.h"
 #include "testing/RunToCompletion.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 namespace platform::notifications {
 namespace {
 
+using platform::testing::identifiers;
 using platform::testing::runToCompletion;
 
 NotificationRequest requestIn(std::string identifier, double seconds, std::string body = "body") {
@@ -22,14 +24,6 @@ NotificationRequest requestIn(std::string identifier, double seconds, std::strin
   request.content.userInfo = {{"action", "open_review"}};
   request.trigger.timeInterval = seconds;
   return request;
-}
-
-std::vector<std::string> identifiers(const std::vector<NotificationRequest>& requests) {
-  std::vector<std::string> result;
-  for (const auto& r : requests) {
-    result.push_back(r.identifier);
-  }
-  return result;
 }
 
 class InProcessNotificationCenterTest : public ::testing::Test {

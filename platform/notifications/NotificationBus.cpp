@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::notifications {
@@ -27,17 +28,44 @@ struct VariantDeleter {
 };
 using VariantPtr = std::unique_ptr<GVariant, VariantDeleter>;
 
-// A blocking call; the reply, or nothing with `error` set.
+// Why a call brought no reply: its text, and whether nobody was there to answer (no owner, an
+// owner that left before replying, no reply in time, a closed connection) rather than a refusal.
+struct CallFailure {
+  std::string message;
+  bool unanswered = false;
+};
+
+bool isUnanswered(const GError* error) {
+  // Local failures (a closed connection, a timeout) never reached anyone.
+  if (!g_dbus_error_is_remote_error(error)) {
+    return true;
+  }
+  gchar* raw = g_dbus_error_get_remote_error(error);
+  const std::string name = raw ? raw : "";
+  g_free(raw);
+  // The bus itself answers these for a name nobody owns or an owner that went away.
+  for (const char* absent :
+       {"org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
+        "org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Timeout",
+        "org.freedesktop.DBus.Error.TimedOut", "org.freedesktop.DBus.Error.Disconnected"}) {
+    if (name == absent) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A blocking call; the reply, or nothing with `failure` set.
 VariantPtr call(GDBusConnection* connection, const char* destination, const char* path,
                 const char* interface, const char* method, GVariant* parameters,
-                const char* replyType, std::string& error) {
+                const char* replyType, CallFailure& failure) {
   GError* raw = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
       connection, destination, path, interface, method, parameters, G_VARIANT_TYPE(replyType),
       G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, &raw);
   if (raw) {
     std::unique_ptr<GError, ErrorDeleter> owned(raw);
-    error = raw->message;
+    failure = {raw->message, isUnanswered(raw)};
     return nullptr;
   }
   return VariantPtr(reply);
@@ -46,9 +74,9 @@ VariantPtr call(GDBusConnection* connection, const char* destination, const char
 // The service's capabilities; nothing when it does not answer. Calling the well-known name
 // also starts a service the bus can activate.
 std::optional<std::vector<std::string>> capabilities(GDBusConnection* connection,
-                                                     std::string& error) {
+                                                     CallFailure& failure) {
   VariantPtr reply = call(connection, serviceName, objectPath, interfaceName, "GetCapabilities",
-                          nullptr, "(as)", error);
+                          nullptr, "(as)", failure);
   if (!reply) {
     return std::nullopt;
   }
@@ -63,6 +91,13 @@ std::optional<std::vector<std::string>> capabilities(GDBusConnection* connection
   return result;
 }
 
+// Nothing when nobody answered; the service's own refusal is an error.
+void throwIfRefused(const CallFailure& failure, const std::string& what) {
+  if (!failure.unanswered) {
+    throw NotificationError(what + failure.message);
+  }
+}
+
 std::string escaped(const std::string& text) {
   gchar* markup = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
   std::string result(markup);
@@ -72,22 +107,33 @@ std::string escaped(const std::string& text) {
 
 }  // namespace
 
-NotificationBus::NotificationBus(std::string applicationName, EventHandler onEvent)
-    : applicationName_(std::move(applicationName)), onEvent_(std::move(onEvent)) {}
+NotificationBus::NotificationBus(std::string applicationName, EventHandler onEvent,
+                                 ServiceHandler onService)
+    : applicationName_(std::move(applicationName)),
+      onEvent_(std::move(onEvent)),
+      onService_(std::move(onService)) {}
 
 NotificationBus::~NotificationBus() {
   thread_.invoke([this] { disconnect(); });
 }
 
-Task<bool> NotificationBus::probe() {
-  return thread_.run([this] {
-    std::string error;
-    GDBusConnection* bus = connection(error);
-    return bus != nullptr && capabilities(bus, error).has_value();
+void NotificationBus::follow() {
+  thread_.invoke([this] {
+    std::string ignored;
+    connection(ignored);
   });
 }
 
-Task<NotificationBus::Shown> NotificationBus::show(NotificationContent content) {
+Task<bool> NotificationBus::probe() {
+  return thread_.run([this] {
+    std::string error;
+    CallFailure failure;
+    GDBusConnection* bus = connection(error);
+    return bus != nullptr && capabilities(bus, failure).has_value();
+  });
+}
+
+Task<std::optional<NotificationBus::Shown>> NotificationBus::show(NotificationContent content) {
   return thread_.run([this, content = std::move(content)] { return showHere(content); });
 }
 
@@ -116,12 +162,26 @@ GDBusConnection* NotificationBus::connection(std::string& error) {
   subscription_ = g_dbus_connection_signal_subscribe(connection_, nullptr, interfaceName, nullptr,
                                                      objectPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                                      &NotificationBus::onSignal, this, nullptr);
+  // Also dispatched here; it reports the owner at once, then each change.
+  nameWatch_ = g_bus_watch_name_on_connection(
+      connection_, serviceName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const char*, const char*, void* self) {
+        static_cast<NotificationBus*>(self)->onService_(true);
+      },
+      [](GDBusConnection*, const char*, void* self) {
+        static_cast<NotificationBus*>(self)->onService_(false);
+      },
+      this, nullptr);
   return connection_;
 }
 
 void NotificationBus::disconnect() {
   if (!connection_) {
     return;
+  }
+  if (nameWatch_ != 0) {
+    g_bus_unwatch_name(nameWatch_);
+    nameWatch_ = 0;
   }
   if (subscription_ != 0) {
     g_dbus_connection_signal_unsubscribe(connection_, subscription_);
@@ -132,22 +192,25 @@ void NotificationBus::disconnect() {
   connection_ = nullptr;
 }
 
-NotificationBus::Shown NotificationBus::showHere(const NotificationContent& content) {
+std::optional<NotificationBus::Shown> NotificationBus::showHere(
+    const NotificationContent& content) {
   std::string error;
   GDBusConnection* bus = connection(error);
   if (!bus) {
-    throw NotificationError("no session bus: " + error);
+    return std::nullopt;
   }
-  const auto serverCapabilities = capabilities(bus, error);
+  CallFailure failure;
+  const auto serverCapabilities = capabilities(bus, failure);
   if (!serverCapabilities) {
-    throw NotificationError("no notification service: " + error);
+    throwIfRefused(failure, "the notification service failed: ");
+    return std::nullopt;
   }
   // The reply names the service's current owner, whose signals alone are believed later.
   VariantPtr owner =
       call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-           "GetNameOwner", g_variant_new("(s)", serviceName), "(s)", error);
+           "GetNameOwner", g_variant_new("(s)", serviceName), "(s)", failure);
   if (!owner) {
-    throw NotificationError("no notification service: " + error);
+    return std::nullopt;  // it left between the two calls
   }
   const char* service = nullptr;
   g_variant_get(owner.get(), "(&s)", &service);
@@ -176,9 +239,10 @@ NotificationBus::Shown NotificationBus::showHere(const NotificationContent& cont
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", applicationName_.c_str(), 0u, "",
                                        title.c_str(), body.c_str(), &actions, &hints, -1);
   VariantPtr reply =
-      call(bus, service, objectPath, interfaceName, "Notify", parameters, "(u)", error);
+      call(bus, service, objectPath, interfaceName, "Notify", parameters, "(u)", failure);
   if (!reply) {
-    throw NotificationError("the notification service refused the notification: " + error);
+    throwIfRefused(failure, "the notification service refused the notification: ");
+    return std::nullopt;
   }
   Shown shown{service, 0};
   g_variant_get(reply.get(), "(u)", &shown.id);

@@ -29,7 +29,7 @@ class NotificationCenter {
   virtual Task<bool> requestAuthorization(AuthorizationOptions options) = 0;
   virtual Task<AuthorizationStatus> authorizationStatus() = 0;
 
-  // The requests that have not fired yet, oldest addition first.
+  // The requests that have not been delivered yet, oldest addition first.
   virtual Task<std::vector<NotificationRequest>> pendingNotificationRequests() = 0;
   // Drops the pending requests with these identifiers; unknown ones are ignored.
   virtual void removePendingNotificationRequests(const std::vector<std::string>& identifiers) = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_set>
 
 namespace platform::notifications {
@@ -37,18 +38,37 @@ std::vector<NotificationRequest> PendingNotifications::requests() const {
   return result;
 }
 
-std::optional<NotificationRequest> PendingNotifications::take(const std::string& identifier,
-                                                              std::uint64_t serial) {
+std::optional<PendingNotifications::Entry> PendingNotifications::find(const std::string& identifier,
+                                                                      std::uint64_t serial) const {
   std::lock_guard lock(mutex_);
-  const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-    return entry.serial == serial && entry.request.identifier == identifier;
-  });
+  const auto found = position(identifier, serial);
   if (found == entries_.end()) {
     return std::nullopt;
   }
-  NotificationRequest request = std::move(found->request);
+  return *found;
+}
+
+std::optional<NotificationRequest> PendingNotifications::take(const std::string& identifier,
+                                                              std::uint64_t serial) {
+  std::lock_guard lock(mutex_);
+  const auto found = position(identifier, serial);
+  if (found == entries_.end()) {
+    return std::nullopt;
+  }
+  NotificationRequest request = found->request;
   entries_.erase(found);
   return request;
+}
+
+std::vector<PendingNotifications::Entry> PendingNotifications::due(double now) const {
+  std::vector<Entry> result;
+  {
+    std::lock_guard lock(mutex_);
+    std::copy_if(entries_.begin(), entries_.end(), std::back_inserter(result),
+                 [&](const Entry& entry) { return entry.fireAt <= now; });
+  }
+  sortByFireTime(result);
+  return result;
 }
 
 std::vector<NotificationRequest> PendingNotifications::takeDue(double now) {
@@ -60,14 +80,25 @@ std::vector<NotificationRequest> PendingNotifications::takeDue(double now) {
     due.assign(std::make_move_iterator(entries_.begin()), std::make_move_iterator(firstKept));
     entries_.erase(entries_.begin(), firstKept);
   }
-  std::stable_sort(due.begin(), due.end(),
-                   [](const Entry& a, const Entry& b) { return a.fireAt < b.fireAt; });
+  sortByFireTime(due);
   std::vector<NotificationRequest> result;
   result.reserve(due.size());
   for (auto& entry : due) {
     result.push_back(std::move(entry.request));
   }
   return result;
+}
+
+std::vector<PendingNotifications::Entry>::const_iterator PendingNotifications::position(
+    const std::string& identifier, std::uint64_t serial) const {
+  return std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+    return entry.serial == serial && entry.request.identifier == identifier;
+  });
+}
+
+void PendingNotifications::sortByFireTime(std::vector<Entry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.fireAt < b.fireAt; });
 }
 
 }  // namespace platform::notifications

@@ -31,12 +31,21 @@ class PendingNotifications {
   // The pending requests in the order they were added.
   std::vector<NotificationRequest> requests() const;
 
+  // The entry `serial`, when it is still pending.
+  std::optional<Entry> find(const std::string& identifier, std::uint64_t serial) const;
   // Takes out the entry `serial` when it is still pending.
   std::optional<NotificationRequest> take(const std::string& identifier, std::uint64_t serial);
-  // Takes out every request due at `now`, by fire time, then by addition.
+  // The entries due at `now`, by fire time, then by addition; they stay pending.
+  std::vector<Entry> due(double now) const;
+  // Takes out every request due at `now`, in the order of `due`.
   std::vector<NotificationRequest> takeDue(double now);
 
  private:
+  // Callers hold the lock.
+  std::vector<Entry>::const_iterator position(const std::string& identifier,
+                                              std::uint64_t serial) const;
+  static void sortByFireTime(std::vector<Entry>& entries);
+
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;  // in addition order
   std::uint64_t nextSerial_ = 1;
