@@ -44,8 +44,8 @@ std::string arrayOfSize(std::size_t bytes, Element element) {
 const std::size_t kAnswerCap = platform::http::HttpClientOptions{}.maxResponseBytes;
 
 void BM_MemoryAfterAnswerAtTheCap(benchmark::State& state) {
-  const platform::http::HttpResponse response{200, {},
-                                              arrayOfSize(kAnswerCap, bench::enrichedWordRow)};
+  const platform::http::HttpResponse response{
+      200, {}, arrayOfSize(kAnswerCap, bench::enrichedWordRow)};
   bench::MemoryUse use;
   for (auto _ : state) {
     use = bench::measureOnThread([&] {
