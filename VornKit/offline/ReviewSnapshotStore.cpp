@@ -113,7 +113,7 @@ template <class T>
 std::optional<T> ReviewSnapshotStore::readFile(const fs::path& file) {
   if (!platform::fileExists(file)) return std::nullopt;
   try {
-    return platform::json::decode<T>(platform::readFile(file), kDateForm);
+    return platform::json::decode<T>(platform::readFile(file, maxFileSize), kDateForm);
   } catch (...) {
     reportReadFailure(file, std::current_exception());
   }
@@ -125,6 +125,12 @@ template <class T>
 bool ReviewSnapshotStore::writeFile(const T& value, const fs::path& file) {
   try {
     const std::string bytes = platform::json::encode(value, kDateForm);
+    // What the next read would refuse is not written: the previous file stays readable.
+    if (bytes.size() > maxFileSize) {
+      const auto tooLarge = std::make_error_code(std::errc::file_too_large);
+      throw platform::FileError("refusing to write " + file.string() + ": " + tooLarge.message(),
+                                tooLarge);
+    }
     platform::BeforeReplaceHook hook;
     if (beforeReplace_) hook = [&](const fs::path&) { beforeReplace_(file); };
     platform::writeFileAtomically(file, bytes, kFileMode, hook);

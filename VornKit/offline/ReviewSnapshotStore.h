@@ -44,6 +44,11 @@ class ReviewSnapshotStore {
   static constexpr std::string_view reviewsQueueFileName = "reviews_queue.json";
   static constexpr std::string_view corruptSuffix = ".corrupt";
 
+  // A file larger than this is unreadable, and moved aside as any unreadable file is, and a
+  // write that would make one larger fails: the snapshot of 5000 enriched words is about 7 MB,
+  // and decoding a file takes several times its size in memory while it runs.
+  static constexpr std::uintmax_t maxFileSize = 64u << 20;
+
   // Called with the file a write is about to replace, after the new content is whole in its
   // temporary file and before it takes the file's place; whatever it throws fails that write
   // (reported like any failed write, the old file kept). Tests use it to fail writes at that

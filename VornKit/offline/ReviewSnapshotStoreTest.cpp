@@ -216,14 +216,15 @@ struct FileCase {
   std::function<bool(ReviewSnapshotStore&)> loadsNothing;
 };
 
+const std::vector<FileCase> fileCases = {
+    {"snapshot.json", [](ReviewSnapshotStore& s) { return !s.loadSnapshot(); }},
+    {"progress_queue.json", [](ReviewSnapshotStore& s) { return s.loadProgressQueue().empty(); }},
+    {"reviews_queue.json", [](ReviewSnapshotStore& s) { return s.loadReviewQueue().empty(); }},
+    {"progress_queue.json", [](ReviewSnapshotStore& s) { return s.pendingProgressCount() == 0; }},
+};
+
 TEST_F(ReviewSnapshotStoreTest, AnUnreadableFileIsMovedAsideOnce) {
-  const std::vector<FileCase> cases = {
-      {"snapshot.json", [](ReviewSnapshotStore& s) { return !s.loadSnapshot(); }},
-      {"progress_queue.json", [](ReviewSnapshotStore& s) { return s.loadProgressQueue().empty(); }},
-      {"reviews_queue.json", [](ReviewSnapshotStore& s) { return s.loadReviewQueue().empty(); }},
-      {"progress_queue.json", [](ReviewSnapshotStore& s) { return s.pendingProgressCount() == 0; }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : fileCases) {
     SCOPED_TRACE(c.name);
     DiagnosticCapture captured;
     put(std::string(c.name) + ".corrupt", "an older copy");
@@ -241,6 +242,35 @@ TEST_F(ReviewSnapshotStoreTest, AnUnreadableFileIsMovedAsideOnce) {
     EXPECT_EQ(captured.lines().size(), 1u);  // the second read finds no file
     store->clear();
   }
+}
+
+TEST_F(ReviewSnapshotStoreTest, AFileOverTheSizeLimitIsUnreadableAndMovedAsideUnread) {
+  for (const auto& c : fileCases) {
+    SCOPED_TRACE(c.name);
+    DiagnosticCapture captured;
+    put(c.name, "[");
+    fs::resize_file(dir / c.name, ReviewSnapshotStore::maxFileSize + 1);  // sparse: cheap to make
+    EXPECT_TRUE(c.loadsNothing(*store));
+    EXPECT_THAT(captured.lines(),
+                ElementsAre(StartsWith("[ReviewSnapshotStore] " + std::string(c.name) +
+                                       " 读取/解码失败: refusing to read ")));
+    EXPECT_FALSE(fs::exists(dir / c.name));
+    EXPECT_EQ(fs::file_size(dir / (std::string(c.name) + ".corrupt")),
+              ReviewSnapshotStore::maxFileSize + 1);
+    store->clear();
+  }
+}
+
+TEST_F(ReviewSnapshotStoreTest, AWriteOverTheSizeLimitFailsAndKeepsThePreviousFile) {
+  ASSERT_TRUE(store->enqueueReview(reviewWrite(kWordA)));
+  const std::string before = contents("reviews_queue.json");
+  // The store never writes a file that its next read would have to throw away.
+  EXPECT_FALSE(store->enqueueReview(
+      reviewWrite(kWordB, std::string(ReviewSnapshotStore::maxFileSize, 'a'))));
+  EXPECT_EQ(contents("reviews_queue.json"), before);
+  EXPECT_THAT(lines.lines(),
+              ElementsAre(StartsWith("[ReviewSnapshotStore] 写入失败 reviews_queue.json: ")));
+  EXPECT_THAT(names(), UnorderedElementsAre("reviews_queue.json"));
 }
 
 TEST_F(ReviewSnapshotStoreTest, AWellFormedFileOfTheWrongShapeIsUnreadableToo) {

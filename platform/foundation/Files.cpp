@@ -145,7 +145,7 @@ std::string readFile(const fs::path& path, std::uintmax_t maxBytes) {
   }
 
   std::string contents;
-  contents.reserve(static_cast<std::size_t>(info.st_size));
+  contents.reserve(static_cast<std::size_t>(info.st_size) + readFileSpareCapacity);
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);

@@ -32,6 +32,10 @@ class FileError : public std::runtime_error {
 // Files larger than this are refused by default: no file the kit reads comes near it.
 inline constexpr std::uintmax_t defaultReadLimit = 256u * 1024u * 1024u;
 
+// Spare capacity that readFile's string has past the file's bytes (unless the file grew while
+// it was read): enough for the JSON decoder to parse the text where it lies, without a copy.
+inline constexpr std::size_t readFileSpareCapacity = 64;
+
 // The whole content of the regular file at `path`. Throws when it cannot be read, is not a
 // regular file, or is larger than `maxBytes` (std::errc::file_too_large).
 std::string readFile(const std::filesystem::path& path, std::uintmax_t maxBytes = defaultReadLimit);

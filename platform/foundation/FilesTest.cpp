@@ -37,7 +37,9 @@ class FilesTest : public ::testing::Test {
 
 TEST_F(FilesTest, ReadsWholeFilesUpToTheCap) {
   put(dir_ / "a.json", "{\"k\":1}");
-  EXPECT_EQ(readFile(dir_ / "a.json"), "{\"k\":1}");
+  const std::string contents = readFile(dir_ / "a.json");
+  EXPECT_EQ(contents, "{\"k\":1}");
+  EXPECT_GE(contents.capacity() - contents.size(), readFileSpareCapacity);  // decoded in place
   try {
     readFile(dir_ / "a.json", 3);
     FAIL() << "a file over the cap was read";

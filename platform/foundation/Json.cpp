@@ -28,6 +28,12 @@ std::string quoted(std::string_view text) {
   return result;
 }
 
+// A parser keeps the buffers of the largest document it has parsed, about ten times that
+// document's size (more for bracket-heavy text), and a thread's parser and output buffer live as
+// long as the thread. So only documents up to this size go through them; a larger one gets a
+// parser or buffer of its own, freed when its decode or encode ends.
+constexpr std::size_t kReusedCapacity = 4u << 20;
+
 // One parser per thread: building one costs far more than a small parse. A decode that starts
 // while this thread's parser is still in use (a fromJSON that decodes another text) gets its own.
 struct ThreadParser {
@@ -259,9 +265,12 @@ thread_local std::string outputBuffer;
 
 std::string detail::borrowBuffer() noexcept { return std::move(outputBuffer); }
 
-void detail::returnBuffer(std::string buffer) noexcept {
+std::string detail::finishEncoding(std::string written) {
+  if (written.capacity() > kReusedCapacity) return written;
+  std::string result(written);
   // A nested encode may hand back a smaller buffer after the outer one; keep the larger.
-  if (buffer.capacity() > outputBuffer.capacity()) outputBuffer = std::move(buffer);
+  if (written.capacity() > outputBuffer.capacity()) outputBuffer = std::move(written);
+  return result;
 }
 
 // ---- Dates and identifiers ------------------------------------------------------------------
@@ -296,11 +305,15 @@ void Coding<Uuid>::encode(Writer& w, const Uuid& id) { w.string(id.uuidString())
 
 // ---- Parsing --------------------------------------------------------------------------------
 
-void detail::parse(std::string_view json, DateForm form, void (*callback)(void*, const Value&),
-                   void* context) {
+bool detail::hasParsePadding(const std::string& json) noexcept {
+  return json.capacity() - json.size() >= simdjson::SIMDJSON_PADDING;
+}
+
+void detail::parse(std::string_view json, bool padded, DateForm form,
+                   void (*callback)(void*, const Value&), void* context) {
   thread_local ThreadParser shared;
   std::optional<ThreadParser> own;
-  ThreadParser& slot = shared.busy ? own.emplace() : shared;
+  ThreadParser& slot = shared.busy || json.size() > kReusedCapacity ? own.emplace() : shared;
   slot.busy = true;
   struct Release {
     ThreadParser& slot;
@@ -308,7 +321,7 @@ void detail::parse(std::string_view json, DateForm form, void (*callback)(void*,
   } release{slot};
 
   element root;
-  if (const auto error = slot.parser.parse(json.data(), json.size()).get(root);
+  if (const auto error = slot.parser.parse(json.data(), json.size(), !padded).get(root);
       error != simdjson::SUCCESS)
     throw DecodingError(
         DecodingError::Kind::dataCorrupted, "",

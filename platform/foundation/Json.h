@@ -47,7 +47,9 @@
 //
 // Failures: decoding throws DecodingError naming the key path (`meanings[2].pos: key not found`);
 // malformed JSON, invalid UTF-8 and nesting deeper than `maxDepth` fail the same way at the top
-// level. Decoding runs on any thread; each thread reuses its own parser.
+// level. Decoding runs on any thread; each thread reuses its own parser (and encoding its own
+// output buffer) for documents up to 4 MiB, and a larger document gets one of its own, released
+// when the call ends, so that no thread keeps the memory of the largest document it has met.
 
 #include <charconv>
 #include <concepts>
@@ -100,6 +102,15 @@ void read(std::string_view json, DateForm form, F&& f);
 
 template <class T>
 T decode(std::string_view json, DateForm form);
+// The same for text held in a string. The parser reads a little past the text's end, so other
+// text is first copied into a buffer with room for that; a string with enough spare capacity
+// (readFile leaves it) is parsed where it lies, which spares a copy of a large document.
+template <class T>
+T decode(const std::string& json, DateForm form);
+template <class T>
+T decode(const char* json, DateForm form) {
+  return decode<T>(std::string_view(json), form);
+}
 
 template <class T>
 std::string encode(const T& value, DateForm form);
@@ -224,12 +235,15 @@ struct Coding<E> {
 
 namespace detail {
 [[noreturn]] void failNull(const Value& value);
-void parse(std::string_view json, DateForm form, void (*callback)(void*, const Value&),
+// `padded`: the bytes just past the text may be read.
+void parse(std::string_view json, bool padded, DateForm form, void (*callback)(void*, const Value&),
            void* context);
+bool hasParsePadding(const std::string& json) noexcept;
 // The calling thread's output buffer: growing a large text step by step costs far more than
-// writing it, so encodes reuse one buffer and hand out an exact-size copy.
+// writing it, so encodes reuse one buffer and hand out an exact-size copy of what they wrote. A
+// large text is handed out as it is, in its buffer, which the thread then does not keep.
 std::string borrowBuffer() noexcept;
-void returnBuffer(std::string buffer) noexcept;
+std::string finishEncoding(std::string written);
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -300,30 +314,45 @@ void Writer::value(const T& value) {
   Coding<std::remove_cvref_t<T>>::encode(*this, value);
 }
 
+namespace detail {
 template <class F>
-void read(std::string_view json, DateForm form, F&& f) {
+void read(std::string_view json, bool padded, DateForm form, F&& f) {
   using Function = std::remove_reference_t<F>;
   auto trampoline = [](void* context, const Value& root) {
     (*static_cast<Function*>(context))(root);
   };
-  detail::parse(json, form, trampoline,
-                const_cast<void*>(static_cast<const void*>(std::addressof(f))));
+  parse(json, padded, form, trampoline,
+        const_cast<void*>(static_cast<const void*>(std::addressof(f))));
+}
+
+template <class T>
+T decode(std::string_view json, bool padded, DateForm form) {
+  std::optional<T> result;
+  read(json, padded, form, [&](const Value& root) { result.emplace(root.as<T>()); });
+  return std::move(*result);
+}
+}  // namespace detail
+
+template <class F>
+void read(std::string_view json, DateForm form, F&& f) {
+  detail::read(json, false, form, std::forward<F>(f));
 }
 
 template <class T>
 T decode(std::string_view json, DateForm form) {
-  std::optional<T> result;
-  read(json, form, [&](const Value& root) { result.emplace(root.as<T>()); });
-  return std::move(*result);
+  return detail::decode<T>(json, false, form);
+}
+
+template <class T>
+T decode(const std::string& json, DateForm form) {
+  return detail::decode<T>(json, detail::hasParsePadding(json), form);
 }
 
 template <class T>
 std::string encode(const T& value, DateForm form) {
   Writer writer(form, detail::borrowBuffer());
   writer.value(value);
-  std::string result(writer.text());
-  detail::returnBuffer(writer.take());
-  return result;
+  return detail::finishEncoding(writer.take());
 }
 
 }  // namespace platform::json

@@ -431,6 +431,36 @@ TEST(Json, NestedDecodeAndEncodeKeepTheOuterDocument) {
   EXPECT_EQ(encode(wrapper, iso), R"({"json":"\"inside\"","after":"outside"})");
 }
 
+// Text held in a string is parsed where it lies when the string has room past its end: what
+// lies there is never taken as part of the text.
+TEST(Json, TextInAStringEndsWhereTheStringEnds) {
+  std::string cut = "[1,2]" + std::string(100, ' ');
+  cut.resize(4);
+  EXPECT_THROW((void)decode<std::vector<int>>(cut, iso), DecodingError);
+  std::string whole = "[1,2]" + std::string(100, '9');
+  whole.resize(5);
+  EXPECT_EQ(decode<std::vector<int>>(whole, iso), (std::vector<int>{1, 2}));
+}
+
+// A document larger than a thread's parser and output buffer serve gets its own, released
+// afterwards: it reads and writes as a small one does, nested decodes and failures included,
+// and the thread's own parser serves small ones still.
+TEST(Json, LargeDocumentsCodeAsSmallOnesDo) {
+  const std::vector<Wrapper> many(130'000, Wrapper{"inside", "outside"});
+  const std::string json = encode(many, iso);
+  ASSERT_GT(json.size(), 5'000'000u);
+  const auto back = decode<std::vector<Wrapper>>(json, iso);
+  ASSERT_EQ(back.size(), many.size());
+  EXPECT_EQ(back.back().inner, "inside");
+  EXPECT_EQ(back.back().after, "outside");
+  EXPECT_EQ(encode(back, iso), json);
+
+  std::string broken = json;
+  broken.back() = ',';
+  EXPECT_THROW((void)decode<std::vector<Wrapper>>(broken, iso), DecodingError);
+  EXPECT_EQ(decode<Wrapper>(encode(many.front(), iso), iso).inner, "inside");
+}
+
 TEST(Json, DecodesOnManyThreadsAtOnce) {
   const std::string json = encode(std::vector<sample::Entry>(50, sampleEntry()), seconds);
   std::vector<std::thread> threads;
