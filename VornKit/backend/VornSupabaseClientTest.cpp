@@ -6,11 +6,11 @@
 #include "platform/backend/AuthClient.h"
 #include "platform/backend/BackendError.h"
 #include "testing/LoopbackAuth.h"
+#include "testing/ScopedDataHome.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -29,18 +29,8 @@ const std::string email = "learner@example.com";
 class VornSupabaseClientTest : public ::testing::Test {
  protected:
   VornSupabaseClientTest() {
-    const char* previous = ::getenv("XDG_DATA_HOME");
-    previousDataHome = previous ? std::optional<std::string>(previous) : std::nullopt;
-    ::setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
     client = std::make_shared<VornSupabaseClient>(server.url(),
                                                   std::string(LoopbackBackend::publishableKey));
-  }
-  ~VornSupabaseClientTest() override {
-    if (previousDataHome) {
-      ::setenv("XDG_DATA_HOME", previousDataHome->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
   }
 
   template <class T>
@@ -80,7 +70,7 @@ class VornSupabaseClientTest : public ::testing::Test {
   }
 
   platform::testing::TemporaryDirectory dataHome;
-  std::optional<std::string> previousDataHome;
+  platform::testing::ScopedDataHome scopedDataHome{dataHome.path()};
   LoopbackBackend server;
   platform::testing::LoopbackRest rest{server};
   platform::testing::LoopbackAuth auth{server};

@@ -12,9 +12,8 @@
 #include "testing/LoopbackBackend.h"
 #include "testing/LoopbackRest.h"
 #include "testing/RunToCompletion.h"
+#include "testing/ScopedDataHome.h"
 #include "testing/TemporaryDirectory.h"
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -23,27 +22,7 @@
 
 namespace vorn::testing {
 
-// Points XDG_DATA_HOME at `folder` while it lives, so that a facade made meanwhile keeps its
-// session there and not in the user's own data folder.
-class ScopedDataHome {
- public:
-  explicit ScopedDataHome(const std::filesystem::path& folder) {
-    if (const char* previous = ::getenv("XDG_DATA_HOME")) previous_ = previous;
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-  }
-  ~ScopedDataHome() {
-    if (previous_) {
-      ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-  }
-  ScopedDataHome(const ScopedDataHome&) = delete;
-  ScopedDataHome& operator=(const ScopedDataHome&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
+using platform::testing::ScopedDataHome;
 
 // A facade on `server` as the app makes it; its session file goes under `dataHome`.
 inline std::shared_ptr<VornSupabaseClient> facadeOn(platform::testing::LoopbackBackend& server,

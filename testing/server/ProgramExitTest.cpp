@@ -4,6 +4,7 @@
 #include "testing/LoopbackBackend.h"
 #include "testing/LoopbackRest.h"
 #include "testing/RunToCompletion.h"
+#include "testing/ScopedDataHome.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +54,6 @@ std::optional<int> runProgram(const std::string& program, std::vector<std::strin
 class ProgramExitTest : public ::testing::Test {
  protected:
   ProgramExitTest() {
-    const char* previous = ::getenv("XDG_DATA_HOME");
-    if (previous) previousDataHome = previous;
-    ::setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
     server.setFaultChooser([](const platform::testing::LoopbackRequest& request,
                               std::size_t index) -> std::optional<LoopbackFault> {
       if (request.method != "POST" || request.path != "/rest/v1/reviews") return std::nullopt;
@@ -66,13 +64,6 @@ class ProgramExitTest : public ::testing::Test {
         server.url(), std::string(LoopbackBackend::publishableKey));
     runToCompletion(client->auth.signInWithMagicLink(email, std::nullopt));
     user = runToCompletion(client->auth.verifyEmailOTP(email, auth.codeSentTo(email).value()));
-  }
-  ~ProgramExitTest() override {
-    if (previousDataHome) {
-      ::setenv("XDG_DATA_HOME", previousDataHome->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
   }
 
   // A ready word of the user whose progress row is due.
@@ -88,7 +79,7 @@ class ProgramExitTest : public ::testing::Test {
 
   const std::string email = "learner@example.com";
   platform::testing::TemporaryDirectory dataHome;
-  std::optional<std::string> previousDataHome;
+  platform::testing::ScopedDataHome scopedDataHome{dataHome.path()};
   LoopbackBackend server;
   platform::testing::LoopbackRest rest{server};
   platform::testing::LoopbackAuth auth{server};
