@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <cstdlib>
 #include <future>
 #include <memory>
 
@@ -52,6 +53,8 @@ GDBusConnection* connectToSessionBus() {
   g_free(address);
   return connection;
 }
+
+bool onPrivateSessionBus() { return std::getenv("VORN_PRIVATE_SESSION_BUS") != nullptr; }
 
 FakeNotificationService::FakeNotificationService(std::vector<std::string> capabilities)
     : capabilities_(std::move(capabilities)) {}

@@ -71,4 +71,8 @@ class FakeNotificationService {
 // A connection of its own to the session bus, or nothing without one.
 GDBusConnection* connectToSessionBus();
 
+// Whether the session bus is the test's own: ctest runs the bus tests inside dbus-run-session
+// with VORN_PRIVATE_SESSION_BUS set. Tests skip otherwise, so they never touch the user's bus.
+bool onPrivateSessionBus();
+
 }  // namespace platform::testing

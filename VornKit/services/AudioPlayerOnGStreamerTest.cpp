@@ -31,15 +31,13 @@ using platform::testing::LoopbackRequest;
 using platform::testing::LoopbackResponse;
 using platform::testing::runFor;
 using platform::testing::runUntil;
+using platform::testing::toneSampleBytes;
 using platform::testing::toneWav;
 using Clock = std::chrono::steady_clock;
 
 // Loading GStreamer's plugins for a first fetch can take seconds under the sanitizers on a busy
 // machine; the waits end as soon as their condition holds.
 constexpr auto patience = 60s;
-
-// What the outputs write for toneWav(seconds): its samples.
-std::uintmax_t toneBytes(double seconds) { return static_cast<std::uintmax_t>(seconds * 8000) * 2; }
 
 bool fetchedByGStreamer(const LoopbackRequest& request) {
   return request.header("User-Agent").value_or("").find("GStreamer") != std::string::npos;
@@ -136,7 +134,7 @@ TEST_F(AudioPlayerOnGStreamerTest, ACachedFilePlaysFromTheDiskWithoutARequest) {
   player->play("cached", "u/cached.wav");
 
   // Every sample of it: the sinks take the tone's own format.
-  ASSERT_TRUE(runUntil([&] { return fromDisk.bytes() == toneBytes(0.3); }, patience));
+  ASSERT_TRUE(runUntil([&] { return fromDisk.bytes() == toneSampleBytes(0.3); }, patience));
   EXPECT_EQ(server.requestCount(), 0u);
   EXPECT_EQ(streamed.bytes(), 0u);
   EXPECT_EQ(spoken.bytes(), 0u);
@@ -149,8 +147,8 @@ TEST_F(AudioPlayerOnGStreamerTest, ASignedURLStreamsAndIsCachedSoTheNextPlayIsFr
 
   player->play("streamed", "u/streamed.wav");
 
-  ASSERT_TRUE(
-      runUntil([&] { return streamed.bytes() == toneBytes(0.3) && fs::exists(cached); }, patience));
+  ASSERT_TRUE(runUntil(
+      [&] { return streamed.bytes() == toneSampleBytes(0.3) && fs::exists(cached); }, patience));
   const auto fetches = fetchesByGStreamer();
   ASSERT_EQ(fetches.size(), 1u);
   EXPECT_EQ(fetches[0].path, "/audio/u/streamed.wav");

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@ using platform::notifications::DesktopNotificationCenter;
 using platform::notifications::NotificationRequest;
 using platform::testing::FakeNotificationService;
 using platform::testing::identifiers;
+using platform::testing::onPrivateSessionBus;
 using platform::testing::runToCompletion;
 using platform::testing::runUntil;
 using Clock = std::chrono::steady_clock;
@@ -33,12 +33,11 @@ constexpr Date reminderTime{731336400};
 constexpr Date now = reminderTime - 1.5;
 
 // The scheduler on the desktop's centre, over a session bus of the test's own with the test's
-// notification service on it; ctest runs these inside dbus-run-session with
-// VORN_PRIVATE_SESSION_BUS set. Never on the user's own bus.
+// notification service on it.
 class NotificationSchedulerOnBus : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("VORN_PRIVATE_SESSION_BUS") == nullptr) {
+    if (!onPrivateSessionBus()) {
       GTEST_SKIP() << "needs a private session bus (ctest runs this under dbus-run-session)";
     }
     platform::MainActor::adoptCurrentThread();

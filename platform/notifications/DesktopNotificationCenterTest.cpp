@@ -16,6 +16,7 @@ namespace platform::notifications {
 namespace {
 
 using platform::testing::identifiers;
+using platform::testing::onPrivateSessionBus;
 using platform::testing::runFor;
 using platform::testing::runToCompletion;
 using platform::testing::runUntil;
@@ -78,12 +79,11 @@ TEST(DesktopNotificationCenter, WithoutASessionBusADueRequestIsKeptForItsBoundTh
   EXPECT_TRUE(runToCompletion(center->pendingNotificationRequests()).empty());
 }
 
-// These need a session bus of their own with the fake service on it; ctest runs them inside
-// dbus-run-session with VORN_PRIVATE_SESSION_BUS set. Never on the user's own bus.
+// These need a session bus of their own with the fake service on it.
 class DesktopNotificationCenterOnBus : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("VORN_PRIVATE_SESSION_BUS") == nullptr) {
+    if (!onPrivateSessionBus()) {
       GTEST_SKIP() << "needs a private session bus (ctest runs this under dbus-run-session)";
     }
     MainActor::adoptCurrentThread();
