@@ -10,13 +10,13 @@
 #include "bench/EnrichedWordRow.h"
 #include "bench/ResidentMemory.h"
 #include "platform/backend/JsonAnswer.h"
-#include "platform/foundation/Files.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpResponse.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,10 +90,9 @@ struct LargeReviewQueue {
     const std::vector<vorn::PendingReviewWrite> queue(
         kQueueFileBytes / perEntry, vorn::testing::reviewWrite(vorn::testing::kWordA));
     store.replaceReviewQueue(queue);
-    bytes = platform::readFile(folder.path() / "offline_review" /
-                               vorn::testing::kUser.lowercaseString() /
-                               std::string(vorn::ReviewSnapshotStore::reviewsQueueFileName))
-                .size();
+    bytes = std::filesystem::file_size(
+        folder.path() / "offline_review" / vorn::testing::kUser.lowercaseString() /
+        std::string(vorn::ReviewSnapshotStore::reviewsQueueFileName));
   }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/Json.h"
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Text.h"
 
 #include <simdjson.h>
@@ -304,6 +305,9 @@ Uuid Coding<Uuid>::decode(const Value& v) {
 void Coding<Uuid>::encode(Writer& w, const Uuid& id) { w.string(id.uuidString()); }
 
 // ---- Parsing --------------------------------------------------------------------------------
+
+// readFile leaves this room so that a file's text is parsed where it lies, without a copy.
+static_assert(readFileSpareCapacity >= simdjson::SIMDJSON_PADDING);
 
 bool detail::hasParsePadding(const std::string& json) noexcept {
   return json.capacity() - json.size() >= simdjson::SIMDJSON_PADDING;

@@ -42,14 +42,6 @@ bool isSafeHeaderValue(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::string lowercased(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string describe(const HttpRequest& request, std::string_view what) {
   return request.method + " " + redactedURL(request.url) + ": " + std::string(what);
 }
@@ -138,7 +130,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
     value.remove_suffix(1);
-  transfer.response.headers.emplace_back(lowercased(line.substr(0, colon)), std::string(value));
+  transfer.response.headers.emplace_back(asciiLowercased(line.substr(0, colon)),
+                                         std::string(value));
   return length;
 }
 

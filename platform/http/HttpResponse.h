@@ -23,5 +23,8 @@ struct HttpResponse {
 
 // ASCII case-insensitive comparison of header names.
 bool headerNameEquals(std::string_view a, std::string_view b);
+// `text` with its ASCII capitals in lower case, other bytes as they are: the one case rule of
+// header names, URL schemes and host names. Pure; any thread.
+std::string asciiLowercased(std::string_view text);
 
 }  // namespace platform::http

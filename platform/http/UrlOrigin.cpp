@@ -1,8 +1,9 @@
 #include "platform/http/UrlOrigin.h"
 
+#include "platform/http/HttpResponse.h"
+
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace platform::http {
@@ -18,13 +19,8 @@ std::optional<UrlOrigin> httpOrigin(const std::string& url) {
     curl_free(value);
     return result;
   };
-  const auto lower = [](std::string text) {
-    std::ranges::transform(text, text.begin(), [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-  };
-  UrlOrigin origin{lower(part(CURLUPART_SCHEME, 0)), lower(part(CURLUPART_HOST, 0)),
+  UrlOrigin origin{asciiLowercased(part(CURLUPART_SCHEME, 0)),
+                   asciiLowercased(part(CURLUPART_HOST, 0)),
                    part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
   if ((origin.scheme != "http" && origin.scheme != "https") || origin.host.empty())
     return std::nullopt;
