@@ -301,8 +301,8 @@ struct HttpClient::Engine {
     if (transfer.tooLarge || kind == HttpError::Kind::responseTooLarge) {
       kind = HttpError::Kind::responseTooLarge;
       what = "the response exceeds " + std::to_string(transfer.maxBytes) + " bytes";
-    } else if (sent > 0 && (result == CURLE_UNSUPPORTED_PROTOCOL ||
-                            result == CURLE_WEIRD_SERVER_REPLY)) {
+    } else if (sent > 0 &&
+               (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY)) {
       kind = HttpError::Kind::transferFailed;
       what = "the answer was malformed";
     } else if (sent > 0 && result == CURLE_OUT_OF_MEMORY) {
