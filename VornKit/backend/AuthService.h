@@ -40,7 +40,8 @@ struct AuthService {
   // set up no session of that user.
   platform::Task<platform::Uuid> verifyEmailOTP(std::string email, std::string token) const;
 
-  // Ends every session of the user, on all devices, and forgets the stored one.
+  // Forgets the stored session at once (this device is signed out before anything is awaited),
+  // then ends every session of the user, on all devices.
   platform::Task<void> signOut() const;
 
   // The valid session (refreshed when needed), or nothing on any failure. Never throws.

@@ -153,22 +153,42 @@ void AuthClient::emit(AuthChangeEvent event, const std::optional<AuthSession>& s
   });
 }
 
-void AuthClient::store(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event) {
+void AuthClient::keep(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event) {
   {
     std::lock_guard lock(mutex_);
     session_ = session;
   }
-  try {
+  if (event) emit(*event, session);
+}
+
+void AuthClient::store(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event) {
+  write([&](const keychain::SessionFile& file) {
     if (session) {
-      options_.storage->save(session->encode());
+      file.save(session->encode());
     } else {
-      options_.storage->remove();
+      file.remove();
     }
+  });
+  keep(std::move(session), event);
+}
+
+void AuthClient::write(const std::function<void(const keychain::SessionFile&)>& change) const {
+  try {
+    change(*options_.storage);
   } catch (const std::exception& error) {
     // The session stays in effect for this run; the next start finds the older file.
     diagnostic(std::string("The sign-in session could not be kept: ") + error.what());
   }
-  if (event) emit(*event, session);
+}
+
+std::optional<AuthSession> AuthClient::storedSession() const {
+  const auto stored = options_.storage->load();
+  if (!stored) return std::nullopt;
+  try {
+    return AuthSession::decode(*stored, now());
+  } catch (const json::DecodingError&) {
+    return std::nullopt;
+  }
 }
 
 Task<AuthSession> AuthClient::session() {
@@ -181,52 +201,121 @@ Task<AuthSession> AuthClient::sessionBody() {
   if (!current) throw AuthError::sessionMissing();
   if (!options_.autoRefreshToken || !current->expiresWithin(expiryMargin, now()))
     co_return *current;
-  auto pending = refreshBody(current->refreshToken);
+  auto pending = refreshBody(*current);
   co_return co_await std::move(pending);
 }
 
-Task<AuthSession> AuthClient::refreshBody(std::string refreshToken) {
+Task<AuthSession> AuthClient::refreshBody(AuthSession refreshing) {
   co_await checkCancellation();
-  auto flight = flight_;
-  if (!flight) {
-    flight = flight_ = std::make_shared<RefreshFlight>(actor_.executor());
-    // A task of its own, so that the caller who happened to start it cannot take the refresh
-    // down with its cancellation: the token it sends is spent on the server either way.
-    spawnOn(actor_.executor(), runRefresh(shared_from_this(), flight, std::move(refreshToken)),
-            "Token refresh");
-  }
-  try {
-    co_await flight->done.async_wait(boost::asio::use_awaitable);
-  } catch (const boost::system::system_error&) {
-    // Woken when the refresh has finished, or this caller was cancelled: told apart below.
-  }
-  if (!flight->finished) throw CancellationError();
+  auto flight = flightFor(refreshing);
+  auto waiting = awaitFlight(flight, std::nullopt);
+  co_await std::move(waiting);
   if (flight->failure) std::rethrow_exception(flight->failure);
   co_return *flight->session;
 }
 
+std::shared_ptr<AuthClient::RefreshFlight> AuthClient::flightFor(const AuthSession& refreshing) {
+  if (flight_ && flight_->refreshing.refreshToken == refreshing.refreshToken) return flight_;
+  flight_ = std::make_shared<RefreshFlight>(refreshing);
+  spawnOn(actor_.executor(), runRefresh(shared_from_this(), flight_), "Token refresh");
+  return flight_;
+}
+
+Task<bool> AuthClient::awaitFlight(std::shared_ptr<RefreshFlight> flight,
+                                   std::optional<std::chrono::steady_clock::duration> bound) {
+  if (!flight->finished) {
+    auto timer = std::make_shared<boost::asio::steady_timer>(actor_.executor());
+    if (bound) {
+      timer->expires_after(*bound);
+    } else {
+      timer->expires_at(boost::asio::steady_timer::time_point::max());
+    }
+    flight->waiters.push_back(timer);
+    try {
+      co_await timer->async_wait(boost::asio::use_awaitable);
+    } catch (const boost::system::system_error&) {
+      // Woken when the refresh has finished, or this caller was cancelled: told apart below.
+    }
+    std::erase(flight->waiters, timer);
+  }
+  if (flight->finished) co_return true;
+  co_await checkCancellation();
+  co_return false;
+}
+
 Task<void> AuthClient::runRefresh(std::shared_ptr<AuthClient> self,
-                                  std::shared_ptr<RefreshFlight> flight, std::string refreshToken) {
-  // A sign-in that lands while the refresh is away replaces the session; the refresh's outcome
-  // then belongs to a session that is gone and must not overwrite or remove the new one.
-  const auto stillCurrent = [&self, &refreshToken] {
+                                  std::shared_ptr<RefreshFlight> flight) {
+  const AuthSession& refreshing = flight->refreshing;
+  // A sign-in or sign-out that lands while the refresh is away replaces or removes the session;
+  // the refresh's outcome then belongs to a session that is gone and must not overwrite or
+  // remove what took its place, in memory or in the file.
+  const auto stillCurrent = [&] {
     const auto current = self->currentSession();
-    return current && current->refreshToken == refreshToken;
+    return current && current->refreshToken == refreshing.refreshToken;
   };
+  const auto holdsRefreshing = [&](const std::optional<std::string>& stored) {
+    if (!stored) return false;
+    try {
+      return AuthSession::decode(*stored, self->now()).refreshToken == refreshing.refreshToken;
+    } catch (const json::DecodingError&) {
+      return false;
+    }
+  };
+  std::optional<std::chrono::steady_clock::duration> successorGrace;
   try {
-    auto pending = self->requestRefresh(refreshToken);
+    auto pending = self->requestRefresh(refreshing.refreshToken);
     flight->session = co_await std::move(pending);
-    if (stillCurrent()) self->store(flight->session, AuthChangeEvent::tokenRefreshed);
+    if (stillCurrent()) {
+      self->keep(flight->session, AuthChangeEvent::tokenRefreshed);
+      self->write([&](const keychain::SessionFile& file) {
+        file.saveIf(flight->session->encode(), holdsRefreshing);
+      });
+    }
   } catch (const BackendError& error) {
     flight->failure = std::current_exception();
-    if (endsSession(error) && stillCurrent()) self->store(std::nullopt, AuthChangeEvent::signedOut);
+    // A spent token was most likely spent by another holder of the file, whose result is its
+    // to store, a moment after the server has answered both of us.
+    if (endsSession(error)) {
+      successorGrace = error.code() == "refresh_token_already_used"
+                           ? std::chrono::steady_clock::duration(rotationGrace)
+                           : std::chrono::steady_clock::duration::zero();
+    }
   } catch (...) {
     // Offline or a server fault: the session stays stored and the next use tries again.
     flight->failure = std::current_exception();
   }
+  if (successorGrace) {
+    auto reading = self->storedSuccessor(refreshing, *successorGrace);
+    flight->session = co_await std::move(reading);
+    if (flight->session) {
+      flight->failure = nullptr;
+      if (stillCurrent()) self->keep(flight->session, AuthChangeEvent::tokenRefreshed);
+    } else if (stillCurrent()) {
+      self->keep(std::nullopt, AuthChangeEvent::signedOut);
+      self->write([&](const keychain::SessionFile& file) { file.removeIf(holdsRefreshing); });
+    }
+  }
   flight->finished = true;
-  self->flight_.reset();
-  flight->done.cancel();
+  if (self->flight_ == flight) self->flight_.reset();
+  for (const auto& waiter : flight->waiters) waiter->cancel();
+}
+
+Task<std::optional<AuthSession>> AuthClient::storedSuccessor(
+    AuthSession failed, std::chrono::steady_clock::duration grace) {
+  constexpr auto pollInterval = std::chrono::milliseconds(25);
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  boost::asio::steady_timer timer(actor_.executor());
+  for (;;) {
+    auto stored = storedSession();
+    if (!stored) co_return std::nullopt;
+    if (stored->refreshToken != failed.refreshToken) {
+      if (stored->user.id != failed.user.id) co_return std::nullopt;
+      co_return stored;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) co_return std::nullopt;
+    timer.expires_after(pollInterval);
+    co_await timer.async_wait(boost::asio::use_awaitable);
+  }
 }
 
 Task<AuthSession> AuthClient::requestRefresh(std::string refreshToken) {
@@ -341,28 +430,47 @@ Task<void> AuthClient::signOut(SignOutScope scope) {
 }
 
 Task<void> AuthClient::signOutBody(SignOutScope scope) {
-  if (!currentSession()) co_return;
-  // A valid token, so that the server ends the sessions; an expired one it would refuse.
-  std::optional<AuthSession> valid;
-  try {
-    auto pending = sessionBody();
-    valid = co_await std::move(pending);
-  } catch (const CancellationError&) {
-    throw;
-  } catch (...) {
-    valid = currentSession();
+  const auto signedIn = currentSession();
+  if (!signedIn) co_return;
+  std::string accessToken;
+  if (scope == SignOutScope::others) {
+    // A valid token, so that the server ends the sessions; an expired one it would refuse.
+    try {
+      auto pending = sessionBody();
+      accessToken = (co_await std::move(pending)).accessToken;
+    } catch (const CancellationError&) {
+      throw;
+    } catch (...) {
+      const auto current = currentSession();
+      if (!current) co_return;
+      accessToken = current->accessToken;
+    }
+  } else {
+    store(std::nullopt, AuthChangeEvent::signedOut);
+    auto pending = signOutToken(*signedIn);
+    accessToken = co_await std::move(pending);
   }
-  if (!valid) co_return;
-  if (scope != SignOutScope::others) store(std::nullopt, AuthChangeEvent::signedOut);
   auto logout = request("POST", "logout");
   logout.query.push_back({"scope", std::string(rawValue(scope))});
-  logout.bearerToken = valid->accessToken;
+  logout.bearerToken = accessToken;
   try {
     auto pending = send(std::move(logout));
     co_await std::move(pending);
   } catch (const BackendError& error) {
     if (error.status() != 401 && error.status() != 403 && error.status() != 404) throw;
   }
+}
+
+Task<std::string> AuthClient::signOutToken(AuthSession signedIn) {
+  if (!options_.autoRefreshToken || !signedIn.expiresWithin(expiryMargin, now()))
+    co_return signedIn.accessToken;
+  // The session is forgotten already, so the refresh keeps nothing: its token only ends the
+  // sessions.
+  auto flight = flightFor(signedIn);
+  auto waiting = awaitFlight(flight, std::chrono::steady_clock::duration(signOutTokenWait));
+  const bool finished = co_await std::move(waiting);
+  if (finished && flight->session) co_return flight->session->accessToken;
+  co_return signedIn.accessToken;
 }
 
 AsyncStream<AuthStateChange> AuthClient::authStateChanges() {

@@ -13,6 +13,14 @@
 // State (the session, the refresh in flight) is kept on the client's own strand; every member
 // may be called from any thread. Tokens, codes and sessions are never printed and never appear
 // in an error's text.
+//
+// Several holders may share one session file (another client, in this process or another, made
+// for the same backend). The server takes each refresh token once, so when two of them refresh
+// at once one loses; the loser then takes the session the winner stored, if it is of the same
+// user, instead of signing out. Writes to the file are ordered so that no holder undoes
+// another's: a sign-in or sign-out replaces or removes whatever is stored (the last one wins);
+// a refresh stores its result only while the file still holds the session it refreshed; a
+// refresh that ends the session removes the file only while it still holds that session.
 
 #include "platform/backend/AuthTypes.h"
 #include "platform/backend/BackendRequest.h"
@@ -24,7 +32,9 @@
 
 #include <boost/asio/steady_timer.hpp>
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -74,10 +84,19 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   AuthClient(const AuthClient&) = delete;
   AuthClient& operator=(const AuthClient&) = delete;
 
+  // A refresh whose token was spent by another holder waits this long for that holder to store
+  // its result before the session counts as ended.
+  static constexpr std::chrono::seconds rotationGrace{2};
+  // How long sign-out waits for a valid access token (a refresh under way) before it ends the
+  // sessions on the server with the token it has.
+  static constexpr std::chrono::seconds signOutTokenWait{3};
+
   // A valid session: the stored one, refreshed through the backend when it is about to expire;
   // one refresh runs at a time and every caller waiting meanwhile gets its result. Throws
   // AuthError::sessionMissing when nobody is signed in, and the refresh's error (BackendError,
-  // HttpError) when it fails; a refresh token the server rejects also signs the user out here.
+  // HttpError) when it fails. When the server says the refresh token is spent or unknown, the
+  // session file is read again: a session of the same user that another holder stored meanwhile
+  // is taken and given; otherwise the user is signed out here.
   // A caller cancelled while it waits gets CancellationError; the refresh goes on for the rest.
   Task<AuthSession> session();
 
@@ -104,10 +123,13 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // tokens, and the backend's errors.
   Task<AuthSession> sessionFromURL(std::string url);
 
-  // Ends sessions on the server by `scope`; for global and local the stored session is removed
-  // (and signedOut sent) first, so the device is signed out even when the server cannot be
-  // reached. Nothing is sent when nobody is signed in. The server's "already gone" answers
-  // (401, 403, 404) are no failure.
+  // Ends sessions on the server by `scope`. For global and local the stored session is removed
+  // and forgotten (and signedOut sent) before anything is awaited, so the device is signed out at
+  // once even when the server cannot be reached or a refresh hangs; a refresh under way then
+  // keeps nothing. The server is then called with a valid access token: the one held, or the
+  // result of a refresh when it is about to expire, awaited at most `signOutTokenWait` (after
+  // that the token held is sent). Nothing is sent when nobody is signed in. The server's
+  // "already gone" answers (401, 403, 404) are no failure; others are thrown.
   Task<void> signOut(SignOutScope scope = SignOutScope::global);
 
   // A new stream of auth events: first initialSession with the session that is valid now (or
@@ -120,10 +142,11 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   Task<std::optional<std::string>> accessToken();
 
  private:
+  // One refresh of one session, shared by every caller that waits for it; on actor_ only.
   struct RefreshFlight {
-    explicit RefreshFlight(const Executor& executor)
-        : done(executor, boost::asio::steady_timer::time_point::max()) {}
-    boost::asio::steady_timer done;
+    explicit RefreshFlight(AuthSession refreshing) : refreshing(std::move(refreshing)) {}
+    const AuthSession refreshing;
+    std::vector<std::shared_ptr<boost::asio::steady_timer>> waiters;  // woken when it finishes
     std::optional<AuthSession> session;
     std::exception_ptr failure;
     bool finished = false;
@@ -137,17 +160,37 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   Task<http::HttpResponse> send(BackendRequest request) const;
 
   Task<AuthSession> sessionBody();
-  Task<AuthSession> refreshBody(std::string refreshToken);
-  // The refresh of `flight`, which every caller waiting on it shares; run as a task of its own.
+  Task<AuthSession> refreshBody(AuthSession refreshing);
+  // The refresh of `refreshing` under way, or a new one, run as a task of its own so that the
+  // caller who happened to start it cannot take it down with its cancellation: the token it
+  // sends is spent on the server either way.
+  std::shared_ptr<RefreshFlight> flightFor(const AuthSession& refreshing);
   static Task<void> runRefresh(std::shared_ptr<AuthClient> self,
-                               std::shared_ptr<RefreshFlight> flight, std::string refreshToken);
+                               std::shared_ptr<RefreshFlight> flight);
+  // Waits until `flight` has finished (true) or `bound` has passed (false); throws
+  // CancellationError when the caller is cancelled meanwhile.
+  Task<bool> awaitFlight(std::shared_ptr<RefreshFlight> flight,
+                         std::optional<std::chrono::steady_clock::duration> bound);
   Task<AuthSession> requestRefresh(std::string refreshToken);
+  // The session of `failed`'s user that another holder stored in place of `failed`, read from the
+  // file; when the file still holds `failed`, read again for up to `grace` (the other holder may
+  // not have stored its result yet). Nothing when the file holds no session, another user's, or
+  // still `failed` after the grace.
+  Task<std::optional<AuthSession>> storedSuccessor(AuthSession failed,
+                                                   std::chrono::steady_clock::duration grace);
+  std::optional<AuthSession> storedSession() const;
   Task<AuthResponse> verifyBody(BackendRequest request);
   Task<AuthSession> sessionFromURLBody(std::string url);
   Task<void> signOutBody(SignOutScope scope);
+  // The access token to end `signedIn`'s sessions with: its own while valid, else a refresh's.
+  Task<std::string> signOutToken(AuthSession signedIn);
 
-  // Keeps `session` (nothing removes it) and sends `event` to every stream.
+  // Keeps `session` in memory and sends `event` to every stream; the file is left alone.
+  void keep(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event);
+  // keep(), and the file then holds `session` (or none), whatever it held.
   void store(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event);
+  // Runs a write of the session file; a failure is printed, and the session stays in effect.
+  void write(const std::function<void(const keychain::SessionFile&)>& change) const;
   void emit(AuthChangeEvent event, const std::optional<AuthSession>& session);
 
   const std::weak_ptr<BackendClient> backend_;

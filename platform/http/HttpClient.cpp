@@ -66,8 +66,7 @@ void validate(const HttpRequest& request) {
   }
 }
 
-HttpError::Kind kindOf(CURLcode code, bool tooLarge) {
-  if (tooLarge) return HttpError::Kind::responseTooLarge;
+HttpError::Kind kindOf(CURLcode code) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT: return HttpError::Kind::timedOut;
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -273,13 +272,7 @@ struct HttpClient::Engine {
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
     auto transfer = active.at(raw);
     if (result != CURLE_OK) {
-      const auto kind = kindOf(result, transfer->tooLarge);
-      const std::string what =
-          kind == HttpError::Kind::responseTooLarge
-              ? "the response exceeds " + std::to_string(transfer->maxBytes) + " bytes"
-              : std::string(curl_easy_strerror(result));
-      finish(*transfer,
-             std::make_exception_ptr(HttpError(kind, describe(transfer->request, what))));
+      finish(*transfer, std::make_exception_ptr(failureOf(*transfer, result)));
       return;
     }
     long status = 0;
@@ -294,6 +287,29 @@ struct HttpClient::Engine {
     }
     transfer->response.status = static_cast<int>(status);
     finish(*transfer, nullptr);
+  }
+
+  // libcurl names some faults of an answer after what they usually mean: an answer that is not
+  // HTTP at all (it takes it for HTTP/0.9, which it refuses) is an unsupported protocol, and a
+  // status or header line past its limit (100 KiB) is out of memory. Once the request has gone
+  // out, neither can mean the URL or this process, so they are told by what did happen.
+  static HttpError failureOf(const Transfer& transfer, CURLcode result) {
+    long sent = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_REQUEST_SIZE, &sent);
+    auto kind = kindOf(result);
+    std::string what = curl_easy_strerror(result);
+    if (transfer.tooLarge || kind == HttpError::Kind::responseTooLarge) {
+      kind = HttpError::Kind::responseTooLarge;
+      what = "the response exceeds " + std::to_string(transfer.maxBytes) + " bytes";
+    } else if (sent > 0 &&
+               (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY)) {
+      kind = HttpError::Kind::transferFailed;
+      what = "the answer was malformed";
+    } else if (sent > 0 && result == CURLE_OUT_OF_MEMORY) {
+      kind = HttpError::Kind::responseTooLarge;
+      what = "the answer's header is too large";
+    }
+    return HttpError(kind, describe(transfer.request, what));
   }
 
   void redirectTo(std::shared_ptr<Transfer> transfer, std::string location, long status) {

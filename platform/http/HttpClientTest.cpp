@@ -4,6 +4,7 @@
 #include "platform/concurrency/Spawn.h"
 #include "platform/http/HttpError.h"
 #include "testing/LoopbackBackend.h"
+#include "testing/RawAnswerServer.h"
 #include "testing/RunToCompletion.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,34 @@ TEST_F(HttpClientTest, TransportFailuresAreErrorsThatNameNoSecret) {
   EXPECT_EQ(
       failure({"GET", "http://127.0.0.1:" + std::to_string(closedPort) + "/", {}, {}, {}}).kind(),
       HttpError::Kind::connectionFailed);
+}
+
+TEST_F(HttpClientTest, AnAnswerThatIsNotHttpOrHasAnOversizedHeaderSaysSo) {
+  struct Case {
+    std::string name;
+    std::string answer;
+    HttpError::Kind kind;
+    std::string what;
+  };
+  const std::string huge(200 * 1024, 'a');  // past libcurl's limit of a header line
+  const std::vector<Case> cases = {
+      {"garbage", "garbage\r\n\r\n", HttpError::Kind::transferFailed, "the answer was malformed"},
+      {"words swapped", "200 HTTP/1.1 OK\r\nContent-Length: 0\r\n\r\n",
+       HttpError::Kind::transferFailed, "the answer was malformed"},
+      {"header without colon", "HTTP/1.1 200 OK\r\nnocolon\r\nContent-Length: 0\r\n\r\n",
+       HttpError::Kind::transferFailed, "the answer was malformed"},
+      {"oversized header", "HTTP/1.1 200 OK\r\nX-Big: " + huge + "\r\nContent-Length: 0\r\n\r\n",
+       HttpError::Kind::responseTooLarge, "the answer's header is too large"},
+      {"oversized status line", "HTTP/1.1 200 " + huge + "\r\nContent-Length: 0\r\n\r\n",
+       HttpError::Kind::responseTooLarge, "the answer's header is too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::testing::RawAnswerServer raw(c.answer);
+    const auto error = failure({"GET", raw.url() + "/words", {}, {}, {}});
+    EXPECT_EQ(error.kind(), c.kind);
+    EXPECT_EQ(error.description(), "GET " + raw.url() + "/words: " + c.what);
+  }
 }
 
 Task<void> sendAndKeepFailure(std::shared_ptr<HttpClient> client, std::string url,

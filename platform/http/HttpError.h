@@ -17,7 +17,7 @@ class HttpError : public std::runtime_error {
     tls,               // the TLS handshake or the peer's certificate failed
     tooManyRedirects,
     redirectRefused,   // a redirect would carry the body to another origin; nothing went there
-    responseTooLarge,  // the body passed the client's size cap
+    responseTooLarge,  // the body passed the client's size cap, or a header line libcurl's
     transferFailed,    // the connection broke or the answer was malformed or cut short
     shutDown,          // the client was destroyed while the request was under way
   };

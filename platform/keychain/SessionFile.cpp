@@ -4,6 +4,7 @@
 #include "platform/foundation/Files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,22 @@ int openOurFolder(const fs::path& folder) {
   return fd;
 }
 
+// The exclusive lock that every holder's write takes on the session folder (of ours; see
+// openOurFolder), held while the object lives. `folder()` is -1 when the folder is missing or not
+// ours: there is nothing of ours to lock or to change then.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder) : fd_(openOurFolder(folder)) {
+    while (fd_.get() >= 0 && ::flock(fd_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) fail("cannot lock", folder, errno);
+    }
+  }
+  int folder() const { return fd_.get(); }
+
+ private:
+  Descriptor fd_;
+};
+
 // The temporaries an interrupted save left hold tokens too; they go only from a folder of ours.
 void removeStaleTemporariesOf(const fs::path& folder, const fs::path& path) {
   struct stat info {};
@@ -89,10 +106,13 @@ fs::path SessionFile::defaultFolder() { return dataDirectory() / "vorn" / "keych
 std::optional<std::string> SessionFile::load() const {
   std::lock_guard lock(mutex_);
   const Descriptor folder(openOurFolder(folder_));
-  if (folder.get() < 0) return std::nullopt;
+  return read(folder.get());
+}
+
+std::optional<std::string> SessionFile::read(int folder) const {
+  if (folder < 0) return std::nullopt;
   const std::string name = path_.filename().string();
-  Descriptor file(
-      ::openat(folder.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || !isOwnedByUs(info) ||
@@ -116,23 +136,50 @@ std::optional<std::string> SessionFile::load() const {
 }
 
 void SessionFile::save(std::string_view text) const {
+  saveIf(text, [](const std::optional<std::string>&) { return true; });
+}
+
+bool SessionFile::saveIf(std::string_view text, const Holds& holds) const {
   std::lock_guard lock(mutex_);
   prepareFolder(folder_);
+  const FolderLock folder(folder_);
+  if (folder.folder() < 0) fail("refusing to use", folder_, EACCES);
+  if (!holds(read(folder.folder()))) return false;
   // The temporary file is created 0600 and renamed over the old name, so a link planted there is
   // replaced, never written through.
   writeFileAtomically(path_, text, fs::perms::owner_read | fs::perms::owner_write);
+  return true;
 }
 
 void SessionFile::remove() const {
   std::lock_guard lock(mutex_);
   removeStaleTemporariesOf(folder_, path_);
+  const FolderLock folder(folder_);
+  removeLocked(folder.folder());
+}
+
+bool SessionFile::removeIf(const Holds& holds) const {
+  std::lock_guard lock(mutex_);
+  removeStaleTemporariesOf(folder_, path_);
+  const FolderLock folder(folder_);
+  const auto stored = read(folder.folder());
+  return stored && holds(stored) && removeLocked(folder.folder());
+}
+
+bool SessionFile::removeLocked(int folder) const {
+  if (folder < 0) return false;
+  const std::string name = path_.filename().string();
   struct stat info {};
-  if (::lstat(path_.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return;
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return false;
     fail("cannot read", path_, errno);
   }
-  if (!S_ISREG(info.st_mode) || !isOwnedByUs(info)) return;
-  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) fail("cannot remove", path_, errno);
+  if (!S_ISREG(info.st_mode) || !isOwnedByUs(info)) return false;
+  if (::unlinkat(folder, name.c_str(), 0) != 0) {
+    if (errno == ENOENT) return false;
+    fail("cannot remove", path_, errno);
+  }
+  return true;
 }
 
 }  // namespace platform::keychain

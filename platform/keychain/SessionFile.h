@@ -12,8 +12,15 @@
 // stays signed in). Temporaries an interrupted save left (they hold tokens too) are removed when
 // the object is made and by remove(). Every member may run on any thread; calls on one file are
 // serialised.
+//
+// Several holders (other objects on the same file, in this process or another) may share the
+// file. Every write takes an exclusive lock on the folder itself (flock; no lock file is added
+// to it) for the few system calls from its read to its rename or removal, so a conditional
+// write never acts on a text that another holder replaced meanwhile. Readers take no lock:
+// they see the old text or the new one whole.
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,7 +53,21 @@ class SessionFile {
   // failure. Throws platform::FileError when a file of ours cannot be removed.
   void remove() const;
 
+  // What a conditional write is told of the stored text: nothing when no file of ours is there.
+  using Holds = std::function<bool(const std::optional<std::string>& stored)>;
+
+  // As save(), but only while `holds` accepts what is stored now, under the folder's lock;
+  // gives whether it wrote. Throws platform::FileError when the write fails.
+  bool saveIf(std::string_view text, const Holds& holds) const;
+
+  // As remove(), but only while `holds` accepts the stored text, under the folder's lock;
+  // gives whether it removed. Throws platform::FileError when a file of ours cannot be removed.
+  bool removeIf(const Holds& holds) const;
+
  private:
+  std::optional<std::string> read(int folder) const;
+  bool removeLocked(int folder) const;
+
   std::filesystem::path folder_;
   std::filesystem::path path_;
   mutable std::mutex mutex_;

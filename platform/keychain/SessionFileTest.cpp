@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace platform::keychain {
 namespace {
@@ -40,6 +45,39 @@ TEST_F(SessionFileTest, KeepsTheTextOwnerOnlyAndReplacesItWhole) {
   file.remove();
   EXPECT_EQ(file.load(), std::nullopt);
   file.remove();  // nothing there is no failure
+}
+
+TEST_F(SessionFileTest, ConditionalWritesActOnWhatIsStoredUnderALockOtherHoldersRespect) {
+  const SessionFile other(folder, "sb-project-auth-token");  // another holder of the file
+  const auto holds = [](std::optional<std::string> text) {
+    return [text](const std::optional<std::string>& stored) { return stored == text; };
+  };
+  EXPECT_FALSE(file.saveIf("A", holds("old")));
+  EXPECT_FALSE(file.removeIf(holds(std::nullopt)));  // nothing stored: nothing to remove
+  EXPECT_EQ(file.load(), std::nullopt);
+  EXPECT_TRUE(file.saveIf("A", holds(std::nullopt)));
+  other.save("B");
+  EXPECT_FALSE(file.removeIf(holds("A")));
+  EXPECT_FALSE(file.saveIf("C", holds("A")));
+  EXPECT_EQ(file.load(), "B");
+  EXPECT_TRUE(file.saveIf("C", holds("B")));
+  EXPECT_TRUE(file.removeIf(holds("C")));
+  EXPECT_EQ(other.load(), std::nullopt);
+
+  // Another process's write holds the folder's lock: a write here waits for it to end.
+  other.save("D");
+  const int locked = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(locked, 0);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+  std::atomic<bool> removed = false;
+  std::thread writer([&] { removed = file.removeIf(holds("D")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(other.load(), "D");
+  ::close(locked);
+  writer.join();
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(other.load(), std::nullopt);
 }
 
 TEST_F(SessionFileTest, TightensAnExistingFolderOfOurs) {
