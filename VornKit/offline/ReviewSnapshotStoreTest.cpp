@@ -16,6 +16,8 @@
 #include "VornKit/offline/OfflineTestRecords.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/FolderLock.h"
+#include "testing/BlockedFlock.h"
 
 namespace vorn {
 namespace {
@@ -262,6 +264,26 @@ TEST_F(ReviewSnapshotStoreTest, AnUnreadableFileIsMovedAsideOnce) {
     EXPECT_EQ(captured.lines().size(), 1u);  // the second read finds no file
     store->clear();
   }
+}
+
+// Another store (of another process, whose change lock is held here) replaces an unreadable
+// file while a load has just read it: the load must not move the new file aside.
+TEST_F(ReviewSnapshotStoreTest, AnUnreadableFileReplacedMeanwhileIsReadAgainNotMovedAside) {
+  put("snapshot.json", "not json");
+  auto otherStore = std::make_optional(platform::FolderLock::lock(base / "offline_review"));
+  std::optional<ReviewSnapshot> loaded;
+  std::thread loading([&] { loaded = store->loadSnapshot(); });
+  const bool loadWaits = platform::testing::awaitBlockedFlock();
+  if (loadWaits) {
+    platform::writeFileAtomically(dir / "snapshot.json",
+                                  platform::json::encode(sampleSnapshot(), kFiles));
+  }
+  otherStore.reset();
+  loading.join();
+  ASSERT_TRUE(loadWaits) << "the load did not wait for the change lock";
+  EXPECT_TRUE(loaded);
+  EXPECT_THAT(names(), ElementsAre("snapshot.json"));
+  EXPECT_THAT(lines.lines(), IsEmpty());
 }
 
 TEST_F(ReviewSnapshotStoreTest, AFileOverTheSizeLimitIsUnreadableAndMovedAsideUnread) {

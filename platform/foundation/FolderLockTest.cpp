@@ -1,11 +1,13 @@
 #include "platform/foundation/FolderLock.h"
 
+#include "testing/BlockedFlock.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
-#include <sstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,17 +28,6 @@ class FolderLockTest : public ::testing::Test {
 
   fs::path dir_;
 };
-
-// Whether a thread of this process waits for an flock ("->" marks a waiter in /proc/locks).
-bool aLockIsAwaited() {
-  std::ifstream locks("/proc/locks");
-  const std::string mine = " FLOCK  ADVISORY  WRITE " + std::to_string(::getpid()) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("-> FLOCK") != std::string::npos && line.find(mine) != std::string::npos)
-      return true;
-  }
-  return false;
-}
 
 TEST_F(FolderLockTest, TwoLocksOnOneFolderExcludeEachOtherUntilTheFirstGoes) {
   {
@@ -69,10 +60,7 @@ TEST_F(FolderLockTest, AWaiterOnAFolderMadeAgainHoldsTheNewFolder) {
   auto first = std::make_unique<FolderLock>(FolderLock::lock(folder));
   std::optional<FolderLock> waiter;
   std::thread waiting([&] { waiter.emplace(FolderLock::lock(folder)); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!aLockIsAwaited() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
-  ASSERT_TRUE(aLockIsAwaited());
+  ASSERT_TRUE(testing::awaitBlockedFlock());
   fs::remove(folder);
   fs::create_directory(folder);
   first.reset();
