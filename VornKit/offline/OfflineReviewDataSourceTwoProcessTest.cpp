@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct TwoWritersCase {
   const char* name;
   long flushEvery;  // steps between a writer's flushes while it rates; 0: it rates offline
 };
+
+void PrintTo(const TwoWritersCase& c, std::ostream* out) { *out << c.name; }
 
 class OfflineTwoProcessTest : public ::testing::TestWithParam<TwoWritersCase>,
                               protected OfflineWriterFixture {

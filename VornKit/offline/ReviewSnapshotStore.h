@@ -38,11 +38,12 @@ namespace vorn {
 // a clear, moving an unreadable file aside) holds the change lock from its read to its rename,
 // and every store respects it, in this process or another (an app started twice): so no
 // read-modify-write undoes another's, and a save or answer that returned stays queued. The lock
-// is an flock on the "offline_review" folder, never on the user's folder: clear() removes and
-// remakes that one, and the offline data source's flushes take its lock (see
-// `directory()`). A call waits in its thread while another store changes files (for one file
-// operation: no holder waits for anything else). Reads that only read take no such lock: each
-// file is replaced whole, so they see the old file or the new one.
+// is an flock on the "offline_review" folder (so the stores of all users under one base take
+// turns, each for one call), never on the user's folder: clear() removes and remakes that one,
+// and the offline data source's flushes take its lock (see `directory()`). A call waits in its
+// thread while another store changes files (for one file operation: no holder waits for anything
+// else). Reads that only read take no such lock: each file is replaced whole, so they see the old
+// file or the new one.
 class ReviewSnapshotStore {
  public:
   static constexpr std::string_view directoryName = "offline_review";
