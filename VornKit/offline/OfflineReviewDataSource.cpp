@@ -1,6 +1,7 @@
 #include "VornKit/offline/OfflineReviewDataSource.h"
 
 #include "platform/concurrency/Cancellation.h"
+#include "platform/concurrency/Sleeper.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Diagnostics.h"
 
@@ -9,6 +10,7 @@
 #include <boost/asio/experimental/parallel_group.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <tuple>
 #include <unordered_set>
@@ -24,6 +26,10 @@ constexpr std::int64_t maxListedRows = VornSupabaseClient::listWordsLimit;
 // A removal whose write failed is tried again at once this many times in all before the entries
 // wait for the next cycle: a restart in between would send them once more.
 constexpr int removalAttempts = 3;
+// The pauses between tries of the flush lock while another process holds it: short at first,
+// since its cycle may be about to end, then no more than a few tries a second.
+constexpr std::chrono::milliseconds firstFlushLockPause{5};
+constexpr std::chrono::milliseconds longestFlushLockPause{200};
 
 std::vector<WordProgress> dueFromSnapshot(const ReviewSnapshot& snapshot, platform::Date at,
                                           std::int64_t limit) {
@@ -234,7 +240,25 @@ Task<bool> OfflineReviewDataSource::signedInAsOwnUser() const {
   co_return signedIn == userId_;
 }
 
+// Another process of the user's (the app started twice) may be flushing the same queues; a
+// cycle holds the lock on the user's folder, so that no entry is sent by both. The other one
+// holds it across its requests, for as long as the network takes, so it is waited for in short
+// sleeps on this actor, which meanwhile serves every other call. A cycle that cannot lock the
+// folder (no folder, no locks on its file system) runs unguarded.
+Task<platform::FolderLock> OfflineReviewDataSource::lockFlushes() const {
+  std::chrono::milliseconds pause = firstFlushLockPause;
+  for (;;) {
+    platform::FolderLock lock = platform::FolderLock::tryLock(store_.directory());
+    if (lock.status() != platform::FolderLock::Status::busy) co_return lock;
+    auto sleeping = platform::sleepFor(pause);
+    co_await std::move(sleeping);
+    pause = std::min(pause * 2, longestFlushLockPause);
+  }
+}
+
 Task<bool> OfflineReviewDataSource::flushCycle() {
+  auto locking = lockFlushes();
+  const platform::FolderLock flushing = co_await std::move(locking);
   auto checking = signedInAsOwnUser();
   const bool ownUser = co_await std::move(checking);
   if (!ownUser) co_return false;

@@ -6,6 +6,7 @@
 #include "platform/concurrency/Actor.h"
 #include "platform/concurrency/SerialGate.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/FolderLock.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,9 @@ namespace vorn {
 // their awaits. Created by `create` (tasks it starts keep it alive); any thread.
 //
 // Guards beyond a plain queue-and-send:
+// - one flush cycle at a time per user's folder, across data sources and processes (an app
+//   started twice): a cycle waits, without holding the actor, while another one runs, so no
+//   queued entry is sent by two flushes;
 // - nothing is sent and no snapshot is stored unless the backend's signed-in user is this data
 //   source's user, so one user's queue never reaches another user's session;
 // - an entry leaves its queue only once the backend confirmed it, and an entry the backend
@@ -84,6 +88,9 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   platform::Task<void> flushQueues();
   platform::Task<void> refreshSnapshot();
   platform::Task<bool> signedInAsOwnUser() const;
+  // The lock a flush cycle holds against other data sources' flushes of this user's files, in
+  // this process or another; waits for it without blocking the actor.
+  platform::Task<platform::FolderLock> lockFlushes() const;
   // One cycle: sends what is queued and not yet confirmed; true when something new was sent.
   platform::Task<bool> flushCycle();
   platform::Task<bool> sendProgress(const std::vector<PendingProgressWrite>& queue);

@@ -4,6 +4,7 @@
 #include "VornKit/offline/OfflineFixture.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/FolderLock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -361,6 +362,35 @@ TEST_F(OfflineReviewDataSourceTest, AFlushAskedForDuringAFlushRunsOneOfItsOwnAft
   platform::spawnOnMain(flush(source, finished));
   ASSERT_TRUE(platform::testing::runUntil([&] { return finished == 2; }));
   EXPECT_EQ(rest.rowCount("reviews"), 1u);
+  EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
+  EXPECT_EQ(run(source->pendingSyncCount()), 0);
+}
+
+// The folder's lock held here stands for another process's flush of the same user, sending
+// over a slow network: this flush waits for it, and meanwhile every other call returns.
+TEST_F(OfflineReviewDataSourceTest, AFlushWaitsForAnotherProcesssFlushWithoutHoldingTheActor) {
+  seedBackend();
+  auto source = makeSource();
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  auto otherFlush = std::make_optional(platform::FolderLock::lock(files.directory()));
+  ASSERT_TRUE(otherFlush->held());
+  bool finished = false;
+  const auto flush = [](auto source, bool& finished) -> platform::Task<void> {
+    co_await source->flushPending();
+    finished = true;
+  };
+  platform::spawnOnMain(flush(source, finished));
+  platform::testing::runFor(300ms);
+  run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered + 7200)));
+  run(source->insertReview(reviewWrite(kWordB).review, user));
+  EXPECT_EQ(run(source->pendingSyncCount()), 1);
+  EXPECT_EQ(run(source->listWords()).size(), 2u);  // no snapshot: from the backend
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(rest.rowCount("reviews"), 0u);
+
+  otherFlush.reset();
+  ASSERT_TRUE(platform::testing::runUntil([&] { return finished; }));
+  EXPECT_EQ(rest.rowCount("reviews"), 2u);
   EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
   EXPECT_EQ(run(source->pendingSyncCount()), 0);
 }

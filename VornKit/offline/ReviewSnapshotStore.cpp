@@ -109,14 +109,38 @@ void ReviewSnapshotStore::createDirectory() const {
   }
 }
 
+ReviewSnapshotStore::Changing ReviewSnapshotStore::beginChange() {
+  std::unique_lock thread(mutex_);
+  return Changing{std::move(thread), lockFolders()};
+}
+
+platform::FolderLock ReviewSnapshotStore::lockFolders() const {
+  // The "offline_review" folder: clear() never removes it, so every store locks the same one.
+  return platform::FolderLock::lock(dir_.parent_path());
+}
+
 template <class T>
-std::optional<T> ReviewSnapshotStore::readFile(const fs::path& file) {
-  if (!platform::fileExists(file)) return std::nullopt;
-  try {
+std::optional<T> ReviewSnapshotStore::readFile(const fs::path& file, const Changing* changing) {
+  const auto read = [&]() -> std::optional<T> {
+    if (!platform::fileExists(file)) return std::nullopt;
     return platform::json::decode<T>(platform::readFile(file, maxFileSize), kDateForm);
+  };
+  std::exception_ptr failure;
+  try {
+    return read();
   } catch (...) {
-    reportReadFailure(file, std::current_exception());
+    failure = std::current_exception();
   }
+  std::optional<platform::FolderLock> locked;
+  if (!changing) {
+    locked.emplace(lockFolders());
+    try {
+      return read();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  reportReadFailure(file, failure);
   moveAside(file);
   return std::nullopt;
 }
@@ -142,31 +166,40 @@ bool ReviewSnapshotStore::writeFile(const T& value, const fs::path& file) {
 }
 
 template <class Entry>
-std::vector<Entry> ReviewSnapshotStore::readQueue(const fs::path& file) {
-  return readFile<std::vector<Entry>>(file).value_or(std::vector<Entry>{});
+std::vector<Entry> ReviewSnapshotStore::readQueue(const fs::path& file, const Changing* changing) {
+  return readFile<std::vector<Entry>>(file, changing).value_or(std::vector<Entry>{});
 }
 
 template <class Entry>
 void ReviewSnapshotStore::removeItems(const std::set<platform::Uuid>& ids, const fs::path& file) {
   if (ids.empty()) return;
-  auto queue = readQueue<Entry>(file);
+  const Changing changing = beginChange();
+  auto queue = readQueue<Entry>(file, &changing);
   std::erase_if(queue, [&](const Entry& entry) { return ids.contains(entry.id); });
   writeFile(queue, file);
 }
 
 void ReviewSnapshotStore::saveSnapshot(const ReviewSnapshot& snapshot) {
-  std::lock_guard lock(mutex_);
+  const Changing changing = beginChange();
   writeFile(snapshot, snapshotURL_);
 }
 
 std::optional<ReviewSnapshot> ReviewSnapshotStore::loadSnapshot() {
   std::lock_guard lock(mutex_);
-  return readFile<ReviewSnapshot>(snapshotURL_);
+  return readFile<ReviewSnapshot>(snapshotURL_, nullptr);
 }
 
 bool ReviewSnapshotStore::enqueueProgress(const PendingProgressWrite& write) {
-  std::lock_guard lock(mutex_);
-  auto queue = readQueue<PendingProgressWrite>(progressQueueURL_);
+  const Changing changing = beginChange();
+  auto queue = readQueue<PendingProgressWrite>(progressQueueURL_, &changing);
+  // Two processes' saves of one word may be queued in either order; the later review wins, as
+  // it does on the backend, so the older one must not take its place in the queue.
+  const bool supersededByQueued =
+      std::ranges::any_of(queue, [&](const PendingProgressWrite& entry) {
+        return entry.wordId == write.wordId &&
+               entry.update.lastReviewedAt > write.update.lastReviewedAt;
+      });
+  if (supersededByQueued) return true;
   std::erase_if(queue,
                 [&](const PendingProgressWrite& entry) { return entry.wordId == write.wordId; });
   queue.push_back(write);
@@ -175,50 +208,49 @@ bool ReviewSnapshotStore::enqueueProgress(const PendingProgressWrite& write) {
 
 std::vector<PendingProgressWrite> ReviewSnapshotStore::loadProgressQueue() {
   std::lock_guard lock(mutex_);
-  return readQueue<PendingProgressWrite>(progressQueueURL_);
+  return readQueue<PendingProgressWrite>(progressQueueURL_, nullptr);
 }
 
 void ReviewSnapshotStore::replaceProgressQueue(const std::vector<PendingProgressWrite>& queue) {
-  std::lock_guard lock(mutex_);
+  const Changing changing = beginChange();
   writeFile(queue, progressQueueURL_);
 }
 
 void ReviewSnapshotStore::removeProgressItems(const std::set<platform::Uuid>& ids) {
-  std::lock_guard lock(mutex_);
   removeItems<PendingProgressWrite>(ids, progressQueueURL_);
 }
 
 std::int64_t ReviewSnapshotStore::pendingProgressCount() {
   std::lock_guard lock(mutex_);
-  return static_cast<std::int64_t>(readQueue<PendingProgressWrite>(progressQueueURL_).size());
+  return static_cast<std::int64_t>(
+      readQueue<PendingProgressWrite>(progressQueueURL_, nullptr).size());
 }
 
 bool ReviewSnapshotStore::enqueueReview(const PendingReviewWrite& write) {
-  std::lock_guard lock(mutex_);
-  auto queue = readQueue<PendingReviewWrite>(reviewsQueueURL_);
+  const Changing changing = beginChange();
+  auto queue = readQueue<PendingReviewWrite>(reviewsQueueURL_, &changing);
   queue.push_back(write);
   return writeFile(queue, reviewsQueueURL_);
 }
 
 std::vector<PendingReviewWrite> ReviewSnapshotStore::loadReviewQueue() {
   std::lock_guard lock(mutex_);
-  return readQueue<PendingReviewWrite>(reviewsQueueURL_);
+  return readQueue<PendingReviewWrite>(reviewsQueueURL_, nullptr);
 }
 
 void ReviewSnapshotStore::replaceReviewQueue(const std::vector<PendingReviewWrite>& queue) {
-  std::lock_guard lock(mutex_);
+  const Changing changing = beginChange();
   writeFile(queue, reviewsQueueURL_);
 }
 
 void ReviewSnapshotStore::removeReviewItems(const std::set<platform::Uuid>& ids) {
-  std::lock_guard lock(mutex_);
   removeItems<PendingReviewWrite>(ids, reviewsQueueURL_);
 }
 
 void ReviewSnapshotStore::patchSnapshotProgress(platform::Uuid wordId, platform::Uuid /*userId*/,
                                                 const WordProgressUpdate& update) {
-  std::lock_guard lock(mutex_);
-  auto snapshot = readFile<ReviewSnapshot>(snapshotURL_);
+  const Changing changing = beginChange();
+  auto snapshot = readFile<ReviewSnapshot>(snapshotURL_, &changing);
   if (!snapshot) return;
   const auto row = std::ranges::find(snapshot->progress, wordId, &WordProgress::wordId);
   if (row == snapshot->progress.end()) return;
@@ -227,7 +259,7 @@ void ReviewSnapshotStore::patchSnapshotProgress(platform::Uuid wordId, platform:
 }
 
 void ReviewSnapshotStore::clear() {
-  std::lock_guard lock(mutex_);
+  const Changing changing = beginChange();
   removeTree(dir_);
   try {
     createDirectory();

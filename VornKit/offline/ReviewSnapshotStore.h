@@ -13,6 +13,7 @@
 #include "VornKit/offline/PendingProgressWrite.h"
 #include "VornKit/offline/PendingReviewWrite.h"
 #include "VornKit/offline/ReviewSnapshot.h"
+#include "platform/foundation/FolderLock.h"
 #include "platform/foundation/Uuid.h"
 
 namespace vorn {
@@ -32,10 +33,17 @@ namespace vorn {
 // (replacing an older copy) and then counts as absent. No call throws: failures are printed as
 // one "[ReviewSnapshotStore] " line, and only the two enqueue calls say whether they wrote.
 //
-// Every call is synchronous and blocks on file I/O. Each holds the store's lock from its read to
-// its write, so the store serves one call at a time, from any thread, and no read-modify-write
-// is ever interleaved with another. Two stores on one folder do not coordinate: build one per
-// user and data source.
+// Every call is synchronous and blocks on file I/O; the store serves one call at a time, from
+// any thread. Every call that changes a file (a save, an enqueue, a replace, a remove, a patch,
+// a clear, moving an unreadable file aside) holds the change lock from its read to its rename,
+// and every store respects it, in this process or another (an app started twice): so no
+// read-modify-write undoes another's, and a save or answer that returned stays queued. The lock
+// is an flock on the "offline_review" folder (so the stores of all users under one base take
+// turns, each for one call), never on the user's folder: clear() removes and remakes that one,
+// and the offline data source's flushes take its lock (see `directory()`). A call waits in its
+// thread while another store changes files (for one file operation: no holder waits for anything
+// else). Reads that only read take no such lock: each file is replaced whole, so they see the old
+// file or the new one.
 class ReviewSnapshotStore {
  public:
   static constexpr std::string_view directoryName = "offline_review";
@@ -74,7 +82,9 @@ class ReviewSnapshotStore {
 
   // Drops the queued writes of the same word, appends `write` (so the queue holds the latest
   // write per word, last written last) and writes the queue. True when the file was written;
-  // an unreadable queue counts as empty (it has been moved aside).
+  // an unreadable queue counts as empty (it has been moved aside). A queued write of the word
+  // that was reviewed later than `write` (another process's, queued first) stays instead, and
+  // the queue is left as it is; that is true too, since the write is superseded, not lost.
   bool enqueueProgress(const PendingProgressWrite& write);
   // The queued progress writes, oldest first; empty when absent or unreadable.
   std::vector<PendingProgressWrite> loadProgressQueue();
@@ -105,14 +115,30 @@ class ReviewSnapshotStore {
   // Failures are ignored and nothing is printed.
   void clear();
 
+  // The user's folder (<base>/offline_review/<user id>), which holds the three files.
+  const std::filesystem::path& directory() const { return dir_; }
+
  private:
+  // What a changing call holds from its read to its write: the store's own mutex, then the
+  // change lock that all stores on the base folder share (unheld where the file system has no
+  // locks: the change then goes on unguarded between processes).
+  struct Changing {
+    std::unique_lock<std::mutex> thread;
+    platform::FolderLock folders;
+  };
+  Changing beginChange();
+  platform::FolderLock lockFolders() const;
+
+  // `changing` is the caller's lock, if it holds one: moving an unreadable file aside takes it
+  // otherwise, and reads the file once more under it, since another store may have replaced
+  // the file meanwhile.
   template <class T>
-  std::optional<T> readFile(const std::filesystem::path& file);
+  std::optional<T> readFile(const std::filesystem::path& file, const Changing* changing);
   template <class T>
   bool writeFile(const T& value, const std::filesystem::path& file);
   // A queue file's entries; empty when it is absent or unreadable.
   template <class Entry>
-  std::vector<Entry> readQueue(const std::filesystem::path& file);
+  std::vector<Entry> readQueue(const std::filesystem::path& file, const Changing* changing);
   template <class Entry>
   void removeItems(const std::set<platform::Uuid>& ids, const std::filesystem::path& file);
 

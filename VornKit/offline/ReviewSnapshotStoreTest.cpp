@@ -16,6 +16,8 @@
 #include "VornKit/offline/OfflineTestRecords.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/FolderLock.h"
+#include "testing/BlockedFlock.h"
 
 namespace vorn {
 namespace {
@@ -154,6 +156,11 @@ TEST_F(ReviewSnapshotStoreTest, TheProgressQueueKeepsEachWordsLatestWriteLastWri
   for (const auto& write : {a, b, a2}) EXPECT_TRUE(store->enqueueProgress(write));
   EXPECT_THAT(ids(store->loadProgressQueue()), ElementsAre(b.id, a2.id));
   EXPECT_EQ(store->pendingProgressCount(), 2);
+  // Another process's older save of the word, queued after the newer one, is superseded by it:
+  // the queue keeps the newer and is not rewritten.
+  const std::string queued = contents("progress_queue.json");
+  EXPECT_TRUE(store->enqueueProgress(progressWrite(kWordA, kAnswered + 1)));
+  EXPECT_EQ(contents("progress_queue.json"), queued);
 
   const auto first = reviewWrite(kWordA, "ephemral");
   const auto second = reviewWrite(kWordA, "ephemeral");
@@ -185,15 +192,30 @@ TEST_F(ReviewSnapshotStoreTest, RemovalGoesByEntryId) {
   EXPECT_THAT(ids(store->loadReviewQueue()), ElementsAre(r2.id));
 }
 
-TEST_F(ReviewSnapshotStoreTest, CallsFromSeveralThreadsNeverUndoEachOthersChanges) {
+// Two threads enqueueing at once through one store, or through two stores on one folder (as
+// two processes of the app do): no enqueue may undo another's.
+TEST_F(ReviewSnapshotStoreTest, CallsFromSeveralThreadsAndStoresNeverUndoEachOthersChanges) {
   constexpr int perThread = 40;
-  auto enqueue = [&] {
-    for (int i = 0; i < perThread; ++i) store->enqueueReview(reviewWrite(kWordA));
-  };
-  std::thread other(enqueue);
-  enqueue();
-  other.join();
-  EXPECT_EQ(store->loadReviewQueue().size(), 2u * perThread);
+  const struct {
+    const char* name;
+    bool ownStore;
+  } cases[] = {{"one store", false}, {"two stores on one folder", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->clear();
+    ReviewSnapshotStore other(kUser, base);
+    auto enqueue = [&](ReviewSnapshotStore& into) {
+      for (int i = 0; i < perThread; ++i) {
+        into.enqueueReview(reviewWrite(kWordA));
+        into.enqueueProgress(progressWrite(platform::Uuid::random()));
+      }
+    };
+    std::thread second([&] { enqueue(c.ownStore ? other : *store); });
+    enqueue(*store);
+    second.join();
+    EXPECT_EQ(store->loadReviewQueue().size(), 2u * perThread);
+    EXPECT_EQ(store->pendingProgressCount(), 2 * perThread);
+  }
 }
 
 TEST_F(ReviewSnapshotStoreTest, RemovingTouchesNoFileForAnEmptySetAndWritesOtherwise) {
@@ -242,6 +264,26 @@ TEST_F(ReviewSnapshotStoreTest, AnUnreadableFileIsMovedAsideOnce) {
     EXPECT_EQ(captured.lines().size(), 1u);  // the second read finds no file
     store->clear();
   }
+}
+
+// Another store (of another process, whose change lock is held here) replaces an unreadable
+// file while a load has just read it: the load must not move the new file aside.
+TEST_F(ReviewSnapshotStoreTest, AnUnreadableFileReplacedMeanwhileIsReadAgainNotMovedAside) {
+  put("snapshot.json", "not json");
+  auto otherStore = std::make_optional(platform::FolderLock::lock(base / "offline_review"));
+  std::optional<ReviewSnapshot> loaded;
+  std::thread loading([&] { loaded = store->loadSnapshot(); });
+  const bool loadWaits = platform::testing::awaitBlockedFlock();
+  if (loadWaits) {
+    platform::writeFileAtomically(dir / "snapshot.json",
+                                  platform::json::encode(sampleSnapshot(), kFiles));
+  }
+  otherStore.reset();
+  loading.join();
+  ASSERT_TRUE(loadWaits) << "the load did not wait for the change lock";
+  EXPECT_TRUE(loaded);
+  EXPECT_THAT(names(), ElementsAre("snapshot.json"));
+  EXPECT_THAT(lines.lines(), IsEmpty());
 }
 
 TEST_F(ReviewSnapshotStoreTest, AFileOverTheSizeLimitIsUnreadableAndMovedAsideUnread) {
