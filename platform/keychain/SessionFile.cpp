@@ -2,9 +2,9 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/FolderLock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,20 +69,22 @@ int openOurFolder(const fs::path& folder) {
   return fd;
 }
 
-// The exclusive lock that every holder's write takes on the session folder (of ours; see
-// openOurFolder), held while the object lives. `folder()` is -1 when the folder is missing or not
-// ours: there is nothing of ours to lock or to change then.
-class FolderLock {
+// The exclusive lock that every holder's write takes on the session folder, held while the object
+// lives. `folder()` is -1 when the folder is missing, a link or not ours, or cannot be locked:
+// there is nothing of ours to change then. A folder of ours is tightened to 0700 as save() would.
+class LockedFolder {
  public:
-  explicit FolderLock(const fs::path& folder) : fd_(openOurFolder(folder)) {
-    while (fd_.get() >= 0 && ::flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) fail("cannot lock", folder, errno);
-    }
+  explicit LockedFolder(const fs::path& folder) : lock_(FolderLock::lock(folder)) {
+    struct stat info {};
+    const int fd = lock_.descriptor();
+    ours_ = fd >= 0 && ::fstat(fd, &info) == 0 && isOurFolder(info) &&
+            ((info.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
   }
-  int folder() const { return fd_.get(); }
+  int folder() const { return ours_ ? lock_.descriptor() : -1; }
 
  private:
-  Descriptor fd_;
+  FolderLock lock_;
+  bool ours_ = false;
 };
 
 // The temporaries an interrupted save left hold tokens too; they go only from a folder of ours.
@@ -142,7 +144,7 @@ void SessionFile::save(std::string_view text) const {
 bool SessionFile::saveIf(std::string_view text, const Holds& holds) const {
   std::lock_guard lock(mutex_);
   prepareFolder(folder_);
-  const FolderLock folder(folder_);
+  const LockedFolder folder(folder_);
   if (folder.folder() < 0) fail("refusing to use", folder_, EACCES);
   if (!holds(read(folder.folder()))) return false;
   // The temporary file is created 0600 and renamed over the old name, so a link planted there is
@@ -154,14 +156,14 @@ bool SessionFile::saveIf(std::string_view text, const Holds& holds) const {
 void SessionFile::remove() const {
   std::lock_guard lock(mutex_);
   removeStaleTemporariesOf(folder_, path_);
-  const FolderLock folder(folder_);
+  const LockedFolder folder(folder_);
   removeLocked(folder.folder());
 }
 
 bool SessionFile::removeIf(const Holds& holds) const {
   std::lock_guard lock(mutex_);
   removeStaleTemporariesOf(folder_, path_);
-  const FolderLock folder(folder_);
+  const LockedFolder folder(folder_);
   const auto stored = read(folder.folder());
   return stored && holds(stored) && removeLocked(folder.folder());
 }
