@@ -21,7 +21,13 @@
 
 namespace platform::testing {
 
+// Only a failing test waits this long. The sanitisers (ThreadSanitizer most) slow code down
+// several times over, and more on a machine that runs other builds too.
+#ifdef VORN_SANITIZED
+inline constexpr std::chrono::milliseconds defaultTimeout{20000};
+#else
 inline constexpr std::chrono::milliseconds defaultTimeout{5000};
+#endif
 
 // Thrown when a task or condition was still pending at its deadline; gtest reports it as the
 // test's failure instead of the test hanging.

@@ -70,7 +70,7 @@ class TestClock : public testing::VirtualFallbackClock {
  public:
   std::function<void(Kind)> hook;  // called after each wait's time has passed
   bool holdSleepsUntilCancelled = false;
-  bool holding = false;
+  bool holding = false;  // set on the main actor, where the test looks, once a sleep holds
 
   platform::Task<void> pollSleep(std::int64_t ms) override {
     pass(Kind::poll, ms);
@@ -79,8 +79,14 @@ class TestClock : public testing::VirtualFallbackClock {
   }
   platform::Task<void> sleep(std::int64_t ms) override {
     pass(Kind::sleep, ms);
+    if (holdSleepsUntilCancelled) {
+      auto tell = [this]() -> platform::Task<void> {
+        holding = true;
+        co_return;
+      };
+      co_await platform::MainActor::run(std::move(tell));
+    }
     while (holdSleepsUntilCancelled) {
-      holding = true;
       const bool cancelled = co_await platform::isCancelled();
       if (cancelled) {
         throw platform::CancellationError();

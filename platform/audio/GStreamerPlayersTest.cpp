@@ -29,8 +29,8 @@ using Status = PlayerItemStatus;
 using platform::testing::toneWav;
 
 // Loading GStreamer's plugins for a first fetch can take seconds under the sanitizers on a busy
-// machine: streams are given that long to start, and the waits end as soon as their condition
-// holds.
+// machine: streams are given that long to start, files to open, and the waits end as soon as
+// their condition holds.
 constexpr auto patience = 60s;
 
 // No sound card here: a null sink that keeps real time, so playback takes as long as the sound.
@@ -159,7 +159,7 @@ TEST_F(GStreamerPlayersTest, AReplacedItemHearsNoMoreOfThePlayer) {
 }
 
 TEST_F(GStreamerPlayersTest, FilePlaysToItsEndOrStopsAtOnce) {
-  GStreamerFilePlayerFactory factory(nullSink);
+  GStreamerFilePlayerFactory factory(nullSink, patience);
   auto short_ = factory.open(file("tone.wav"));
   ASSERT_TRUE(short_->prepareToPlay());
   ASSERT_TRUE(short_->play());

@@ -87,14 +87,16 @@ TEST_F(AuthClientTest, ConcurrentCallersNearExpiryShareOneRefresh) {
   const auto first = signIn();
   clock->advance(3600 - 10);
   std::vector<std::optional<AuthSession>> results(5);
+  // Counted after each result is written, so the test reads only results handed over.
+  std::atomic<std::size_t> finished = 0;
   for (auto& result : results) {
-    spawnDetached(
-        [](std::shared_ptr<AuthClient> client, std::optional<AuthSession>& result) -> Task<void> {
-          result = co_await client->session();
-        }(client, result));
+    spawnDetached([](std::shared_ptr<AuthClient> client, std::optional<AuthSession>& result,
+                     std::atomic<std::size_t>& finished) -> Task<void> {
+      result = co_await client->session();
+      ++finished;
+    }(client, result, finished));
   }
-  ASSERT_TRUE(runUntil(
-      [&] { return std::ranges::all_of(results, [](const auto& r) { return r.has_value(); }); }));
+  ASSERT_TRUE(runUntil([&] { return finished == results.size(); }));
   EXPECT_EQ(requestsTo("/auth/v1/token"), 1u);
   for (const auto& result : results) EXPECT_EQ(result, results.front());
   EXPECT_NE(results.front()->accessToken, first.accessToken);
@@ -111,14 +113,14 @@ TEST_F(AuthClientTest, ASignInWhileARefreshIsAwayIsNotOverwrittenByIt) {
   clock->advance(3590);
   server.failNext(LoopbackFault::delayed(std::chrono::milliseconds(300)), 1,
                   [](const auto& request) { return request.path == "/auth/v1/token"; });
-  std::optional<AuthSession> refreshed;
-  spawnDetached(
-      [](std::shared_ptr<AuthClient> client, std::optional<AuthSession>& result) -> Task<void> {
-        result = co_await client->session();
-      }(client, refreshed));
+  std::atomic<bool> refreshed = false;
+  spawnDetached([](std::shared_ptr<AuthClient> client, std::atomic<bool>& done) -> Task<void> {
+    co_await client->session();
+    done = true;
+  }(client, refreshed));
   ASSERT_TRUE(runUntil([&] { return requestsTo("/auth/v1/token") == 1; }));
   const auto fresh = signIn();
-  ASSERT_TRUE(runUntil([&] { return refreshed.has_value(); }));
+  ASSERT_TRUE(runUntil([&] { return refreshed.load(); }));
   EXPECT_EQ(client->currentSession(), fresh);
 }
 
