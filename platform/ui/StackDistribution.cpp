@@ -46,8 +46,10 @@ double offerChildren(std::vector<std::size_t> children, const std::vector<Length
         if (!offered[j] && !std::isinf(flexibility(ranges[j])))
           growthAbove += flexibility(ranges[j]);
       }
-      proposal =
-          ranges[i].least + std::max(0.0, remaining - ranges[i].least - pendingLeast - growthAbove);
+      // With nothing over, the child is offered nothing: it takes its least length, as when it was
+      // asked for that, without being laid out once more.
+      const double extra = remaining - ranges[i].least - pendingLeast - growthAbove;
+      proposal = extra > 0 ? ranges[i].least + extra : 0;
     }
     offered[i] = true;
     const double took = offer(i, proposal);

@@ -118,13 +118,24 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
   const auto isCut = [&](const FittedText& fitted) {
     return fitted.metrics.truncated || tooTall(fitted.metrics.size.height);
   };
+  // A text on one line stays on one line in any wider box, as tall as it is now: its height alone
+  // may settle an estimate, and when it is not cut it settles every one.
+  const bool oneLine = metrics.lineCount == 1 && (!metrics.truncated || lineLimit == 1);
   const auto estimatedCut = [&](double scale) {
     if (scale <= fits) return false;
     if (scale >= cut) return true;
+    if (oneLine && tooTall(metrics.size.height * scale)) return true;
+    if (oneLine && !metrics.truncated) return false;
     const TextMetrics estimate =
         measurer.measure({runs, width ? std::optional(*width / scale) : std::nullopt, lineLimit});
     return estimate.truncated || tooTall(estimate.size.height * scale);
   };
+  // Offered less than a line even at the smallest scale, as a stack's probe offers, the text is
+  // settled by one measurement there.
+  if (tooTall(minimum * metrics.size.height / std::max(1, metrics.lineCount))) {
+    FittedText smallest = measureAt(minimum);
+    if (isCut(smallest)) return keepLinesThatFit(std::move(smallest), height, measurer);
+  }
   for (;;) {
     double low = minimum, high = 1;
     for (int step = 0; step < 10; ++step) {
