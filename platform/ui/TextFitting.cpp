@@ -86,8 +86,8 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
   width = usableLength(width);
   height = usableLength(height);
   const auto lineLimit = environment.lineLimit;
-  const auto tooTall = [&](double lineHeight) {
-    return height && lineHeight > *height + tolerance;
+  const auto tooTall = [&](double textHeight) {
+    return height && textHeight > *height + tolerance;
   };
   TextRequest request{runs, width, lineLimit};
   TextMetrics metrics = measurer.measure(request);
