@@ -1,4 +1,3 @@
-#include "VornWidgetUI/FittedToHeight.h"
 #include "VornWidgetUI/VornedWordView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Shape.h"
@@ -13,9 +12,10 @@ constexpr std::size_t shownExamples = 2;
 }  // namespace
 
 // Two equal columns: the word with its status, pronunciations and streak on the left; the senses
-// (or the gloss) and up to two examples on the right, behind a rule 14 points before the text. The
-// right column is fitted to the widget's height: every sense gets a row, and rows that do not fit
-// are cut off at the bottom edge of the content instead of pushing the layout out of the widget.
+// (or the gloss) and up to two examples on the right, behind a rule 14 points before the text. In
+// the right column every sense gets a row; when they need more height than there is, the texts
+// lowest in the column give up lines first, and rows that still do not fit even on one line each
+// are left out whole instead of being cut at the bottom edge of the content.
 ui::View VornedWordView::extraLargeLayout(const Palette& palette) const {
   const auto& focus = entry_.snapshot().focusWord;
   const ui::View left =
@@ -49,7 +49,8 @@ ui::View VornedWordView::extraLargeLayout(const Palette& palette) const {
   }
   rows.push_back(ui::Spacer(0));
   const ui::View right =
-      fittedToHeight(ui::VStack(ui::HorizontalAlignment::leading, 0, std::move(rows)))
+      ui::VStack(ui::HorizontalAlignment::leading, 0, std::move(rows))
+          .hidingOverflow()
           .frame(ui::FlexibleFrame{.maxWidth = ui::infinity, .alignment = ui::Alignment::leading})
           .tag("rightColumn")
           .padding(ui::Edge::leading, 14)

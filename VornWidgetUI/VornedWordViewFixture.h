@@ -30,6 +30,20 @@ inline FocusWord sampleWord() {
        {"A third example never shown.", "第三个例句。"}});
 }
 
+// What the app writes for an ordinary word, the whole gist and each whole example sentence: a gloss
+// of two lines and a first example of three in the large family.
+inline FocusWord wordWithLongTexts(std::size_t senses = 2) {
+  return FocusWord(
+      "linger", "/ˈlɪŋɡə/", "/ˈlɪŋɡɚ/", "逗留；徘徊；继续存留；久久不散，迟迟不消失",
+      std::vector<FocusWord::Sense>(senses, {"v.", "逗留，徘徊，在某处待得比预期更久而不愿离开"}),
+      {{"The smell of freshly brewed coffee lingered in the narrow kitchen long after everyone "
+        "had gone to work.",
+        "咖啡的香味在厨房里久久不散。"},
+       {"She lingered at the door for a long moment, as if there were something more she wanted "
+        "to say.",
+        "她在门口徘徊了很久。"}});
+}
+
 // An entry for `state` with its matching counts: due 3 of 5 (none reviewed), progress 3 left after
 // 2, done 0 left, risk 3 left; generated an hour before the entry, or yesterday when `stale`.
 inline VornedEntry entryIn(WidgetState state, std::optional<FocusWord> word = sampleWord(),
@@ -59,9 +73,11 @@ inline ui::Size sizeOf(ui::WidgetFamily family) {
   }
 }
 
+// Laid out with the fake measurer, its lines `lineHeight` em high.
 inline ui::LayoutResult fakeLayout(const VornedEntry& entry, ui::WidgetFamily family,
-                                   ui::ColorScheme scheme = ui::ColorScheme::light) {
-  ui::FakeTextMeasurer measurer;
+                                   ui::ColorScheme scheme = ui::ColorScheme::light,
+                                   double lineHeight = ui::FakeTextMeasurer::lineHeightEm) {
+  ui::FakeTextMeasurer measurer(lineHeight);
   return ui::layout(VornedWordView(entry), sizeOf(family), environmentFor(family, scheme),
                     measurer);
 }

@@ -90,6 +90,32 @@ TEST_P(VornedWordViewRenderTest, PaperCornerAndTheInkAndFaintPartsOfTheWord) {
       << "faint at " << stemX << "," << faintRow;
 }
 
+// The example gives up the lines that do not fit: below its last line down to the rule there is
+// only paper, where a line cut through would leave the tops of its letters.
+TEST(VornedWordViewLargeRenderTest, NothingOfATextLiesBetweenItsLastWholeLineAndTheRule) {
+  const platform::ScopedCurrentTimeZone zone{"Asia/Shanghai"};
+  const Pixel paper = pixelOf(Palette::light().paper);
+  for (const WidgetState state : {WidgetState::progress, WidgetState::done}) {
+    SCOPED_TRACE(state.rawValue());
+    const ui::LayoutResult layout = testing::realLayout(
+        testing::entryIn(state, testing::wordWithLongTexts()), ui::WidgetFamily::systemLarge);
+    const ui::Rect example = layout.texts("example").at(0)->frame;
+    const ui::Rect rule = layout.frame("footRule").value();
+    ASSERT_LE(example.maxY() + 12, rule.minY() + 1e-9);
+    const ui::Bitmap bitmap = ui::renderBitmap(layout, 2);
+    // Pixels other than paper in the device rows lying wholly between `top` and `bottom`.
+    const auto strays = [&](double top, double bottom) {
+      int count = 0;
+      for (double y = std::ceil(top * 2) / 2; y + 0.5 <= bottom; y += 0.5) {
+        for (double x = 20; x < 344; x += 0.5) count += distance(bitmap.at(x, y), paper) > 1;
+      }
+      return count;
+    };
+    EXPECT_GT(strays(example.maxY() - 10, example.maxY()), 0) << "the last line is drawn";
+    EXPECT_EQ(strays(example.maxY(), rule.minY()), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFamilyAndScheme, VornedWordViewRenderTest,
                          ::testing::Combine(::testing::Values(ui::WidgetFamily::systemSmall,
                                                               ui::WidgetFamily::systemMedium,

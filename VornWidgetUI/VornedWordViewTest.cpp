@@ -173,6 +173,50 @@ TEST_F(VornedWordViewTest, LargeRuleSitsTwelveAboveTheFootRowAtTheBottom) {
   EXPECT_GE(rule.minY() - frameOf(result, "example").maxY(), 12);
 }
 
+TEST_F(VornedWordViewTest, LargeExampleGivesUpWholeLinesBeforeTheGlossAndAboveTheRule) {
+  // Lines 1.4 em high, as tall as the serif fonts draw them: the word at 66, a gloss of two lines
+  // and an example of three need more height than the widget has.
+  const struct {
+    WidgetState state;
+    int exampleLines;
+  } cases[] = {{WidgetState::progress, 2}, {WidgetState::done, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state.rawValue());
+    const auto result = fakeLayout(entryIn(c.state, testing::wordWithLongTexts()), large,
+                                   ui::ColorScheme::light, 1.4);
+    const auto* word = result.texts("word").at(0);
+    EXPECT_EQ(word->text.runs[0].font.size, 66);
+    EXPECT_EQ(result.texts("gloss").at(0)->textMetrics.lineCount, 2);
+    const auto* example = result.texts("example").at(0);
+    EXPECT_EQ(example->textMetrics.lineCount, c.exampleLines);
+    EXPECT_TRUE(example->textMetrics.truncated);
+    EXPECT_DOUBLE_EQ(example->frame.height(), c.exampleLines * 1.4 * 15);
+    // Its padding above, the spacer's 12 below it, the rule 12 above the foot row at the bottom.
+    const ui::Rect rule = frameOf(result, "footRule"), foot = frameOf(result, "footRow");
+    EXPECT_DOUBLE_EQ(example->frame.minY(), frameOf(result, "gloss").maxY() + 12);
+    EXPECT_GE(rule.minY() - example->frame.maxY(), 12 - 1e-9);
+    EXPECT_DOUBLE_EQ(foot.minY(), rule.maxY() + 12);
+    EXPECT_DOUBLE_EQ(foot.maxY(), 382 - 20);
+  }
+}
+
+TEST_F(VornedWordViewTest, ExtraLargeRightColumnFullOfSensesTakesLinesFromTheLastExample) {
+  const auto result =
+      fakeLayout(entryIn(WidgetState::progress, testing::wordWithLongTexts(4)), extraLarge);
+  const ui::Rect column = frameOf(result, "rightColumn");
+  for (const auto* text : result.texts("rightColumn")) {
+    EXPECT_TRUE(inside(text->frame, column)) << text->text.plainText();
+  }
+  for (const char* tag : {"sense0", "sense3"}) {
+    EXPECT_EQ(result.texts(tag).at(1)->textMetrics.lineCount, 2) << tag;
+  }
+  EXPECT_EQ(result.texts("example0").at(0)->textMetrics.lineCount, 2);
+  const auto last = result.texts("example1");
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(last[0]->textMetrics.lineCount, 1);
+  EXPECT_TRUE(last[0]->textMetrics.truncated);
+}
+
 TEST_F(VornedWordViewTest, ExtraLargeHasTwoEqualColumnsAndARuleFourteenBeforeTheText) {
   const auto result = fakeLayout(entryIn(WidgetState::progress), extraLarge);
   const ui::Rect left = frameOf(result, "leftColumn");

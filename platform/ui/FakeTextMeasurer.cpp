@@ -112,7 +112,7 @@ TextMetrics FakeTextMeasurer::measure(const TextRequest& request) {
   }
   double height = 0, widest = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    height += lineHeightEm * largestFont(g, lines[i], firstSize);
+    height += lineHeight_ * largestFont(g, lines[i], firstSize);
     widest = std::max(widest, widths[i]);
   }
   if (request.width) widest = std::min(widest, *request.width);

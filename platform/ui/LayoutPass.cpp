@@ -5,6 +5,7 @@
 #include <functional>
 #include <numeric>
 
+#include "platform/ui/StackDistribution.h"
 #include "platform/ui/Stacks.h"
 #include "platform/ui/SymbolImages.h"
 #include "platform/ui/TextFitting.h"
@@ -149,6 +150,19 @@ double flexibleLength(double child, std::optional<double> proposed, std::optiona
   return r;
 }
 
+// Leaves nothing of `node` that reaches below `bottom`: a text goes with all its lines, so no line
+// is ever cut through.
+void dropBelow(DisplayNode& node, double bottom) {
+  auto& children = node.children;
+  children.erase(std::remove_if(children.begin(), children.end(),
+                                [bottom](const DisplayNode& child) {
+                                  return child.kind != DisplayNode::Kind::group &&
+                                         child.frame.maxY() > bottom + 1e-9;
+                                }),
+                 children.end());
+  for (auto& child : children) dropBelow(child, bottom);
+}
+
 }  // namespace
 
 std::size_t LayoutPass::KeyHash::operator()(const Key& k) const {
@@ -265,6 +279,10 @@ Size LayoutPass::computeSize(const Node& node, Proposal p, Env env) {
       return {flexibleLength(c.width, cp.width, f.minWidth, f.maxWidth),
               flexibleLength(c.height, cp.height, f.minHeight, f.maxHeight)};
     }
+    case K::hidingOverflow: {
+      const Size c = size(node.children[0], p, env);
+      return {c.width, p.height ? std::min(c.height, *p.height) : c.height};
+    }
     case K::overlay:
     case K::background:
     case K::mask:
@@ -278,8 +296,8 @@ Size LayoutPass::computeSize(const Node& node, Proposal p, Env env) {
 }
 
 Size LayoutPass::textSize(const Node& node, Proposal p, Env env, DisplayNode* out) {
-  FittedText fitted =
-      fitText(resolveRuns(node.get<TextContent>(), *env.values), p.width, *env.values, measurer_);
+  FittedText fitted = fitText(resolveRuns(node.get<TextContent>(), *env.values), p.width, p.height,
+                              *env.values, measurer_);
   const Size s = fitted.metrics.size;
   if (out) {
     out->kind = DisplayNode::Kind::text;
@@ -330,34 +348,27 @@ Size LayoutPass::stackSize(const Node& node, Proposal p, Env env, std::vector<Si
     }
   } else {
     // Spacers are held at their minimum while the other children are offered what is left, least
-    // flexible first, each an equal share of what remains; the spacers then share the rest.
+    // flexible first (see offerChildren); the spacers then share the rest.
     double reserved = 0;
     for (std::size_t i : spacers) reserved += *spacerMinimum(*children[i]);
     double remaining = *mainProposal - spacing - reserved;
-    std::vector<double> flexibility(n, 0);
+    std::vector<LengthRange> ranges(n);
     for (std::size_t i : others) {
-      const double most =
-          main(size(*children[i], proposalOn(axis, infinity, crossProposal), env), axis);
-      const double least =
-          main(size(*children[i], proposalOn(axis, 0.0, crossProposal), env), axis);
-      flexibility[i] = most - least;
+      ranges[i] = {main(size(*children[i], proposalOn(axis, 0.0, crossProposal), env), axis),
+                   main(size(*children[i], proposalOn(axis, infinity, crossProposal), env), axis)};
     }
-    std::stable_sort(others.begin(), others.end(),
-                     [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
-    std::size_t left = others.size();
-    for (std::size_t i : others) {
-      const double offer =
-          std::isinf(remaining) ? remaining : std::max(0.0, remaining / static_cast<double>(left));
-      proposals[i] = proposalOn(axis, offer, crossProposal);
+    const auto offer = [&](std::size_t i, double length) {
+      proposals[i] = proposalOn(axis, length, crossProposal);
       sizes[i] = size(*children[i], proposals[i], env);
-      if (!std::isinf(remaining)) remaining -= main(sizes[i], axis);
-      --left;
-    }
+      return main(sizes[i], axis);
+    };
+    const double taken = offerChildren(others, ranges, remaining, offer);
+    if (!std::isinf(remaining)) remaining -= taken;
     double pool = std::isinf(remaining) ? remaining : std::max(0.0, remaining) + reserved;
     std::stable_sort(spacers.begin(), spacers.end(), [&](std::size_t a, std::size_t b) {
       return *spacerMinimum(*children[a]) > *spacerMinimum(*children[b]);
     });
-    left = spacers.size();
+    std::size_t left = spacers.size();
     for (std::size_t i : spacers) {
       const double minimum = *spacerMinimum(*children[i]);
       const double length =
@@ -517,6 +528,12 @@ DisplayNode LayoutPass::place(const View& view, const Rect& rect, Proposal p, En
     case K::overlay:
     case K::background:
     case K::mask: return placeLayered(node, rect, env);
+    case K::hidingOverflow: {
+      const Size c = size(node.children[0], p, env);
+      DisplayNode content = place(node.children[0], Rect(rect.origin, c), p, env);
+      dropBelow(content, rect.maxY());
+      return makeGroup(rect, {std::move(content)});
+    }
     case K::containerBackground:
       if (speculative_ == 0 && !chrome_) {
         chrome_ = Chrome{node.children[1], node.get<Node::Layer>().alignment, env};

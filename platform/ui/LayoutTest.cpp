@@ -172,6 +172,88 @@ TEST(LayoutTest, TextShrinksToItsMinimumScaleBeforeItIsCut) {
   EXPECT_DOUBLE_EQ(c->text.runs[0].font.size, 5);
 }
 
+TEST(LayoutTest, TextKeepsTheWholeLinesThatFitTheHeightItIsOffered) {
+  // Three lines of 12 when it may take them all.
+  const Text text = word("aa bb cc");
+  const struct {
+    double height;
+    int lines;
+    bool truncated;
+  } cases[] = {{40, 3, false}, {36, 3, false}, {30, 2, true},
+               {12, 1, true},  {5, 1, true},   {0, 1, true}};
+  for (const auto& c : cases) {
+    const auto r = lay(text.frame({.width = 12, .height = c.height}).tag("t"), {100, 100});
+    const auto* t = r.texts("t").at(0);
+    SCOPED_TRACE(c.height);
+    EXPECT_EQ(t->textMetrics.lineCount, c.lines);
+    EXPECT_EQ(t->textMetrics.truncated, c.truncated);
+    EXPECT_EQ(t->frame.height(), 12 * c.lines);
+    // What is drawn is what was measured: the request carries the lines kept.
+    if (c.truncated) {
+      EXPECT_EQ(t->text.lineLimit, c.lines);
+    }
+  }
+
+  // With a minimum scale factor the text first shrinks: both lines fit 1.5 lines' height at 0.75.
+  const auto shrunk =
+      lay(word("aaaa bbbb").minimumScaleFactor(0.5).frame({.width = 40, .height = 18}).tag("t"),
+          {100, 100});
+  const auto* s = shrunk.texts("t").at(0);
+  EXPECT_EQ(s->textMetrics.lineCount, 2);
+  EXPECT_FALSE(s->textMetrics.truncated);
+  EXPECT_NEAR(s->text.runs[0].font.size, 7.5, 0.01);
+  EXPECT_LE(s->frame.height(), 18);
+}
+
+TEST(LayoutTest, StackShortOfHeightTakesLinesFromTheLowestTextFirst) {
+  // A 20-high box, a text of three lines and one of two below it (12 a line), a spacer of at least
+  // 10. The lower text is the less flexible one, so it is offered its share first, yet it is the
+  // one that gives up lines while the text above keeps its own.
+  const auto stack = [](double height) {
+    return VStack(HorizontalAlignment::leading, 0,
+                  {View(Color::black()).frame({.height = 20}).tag("box"),
+                   word("aa bb cc").frame({.width = 12}).tag("upper"),
+                   word("aa bb").frame({.width = 12}).tag("lower"), Spacer(10).tag("spacer")})
+        .frame({.height = height, .alignment = Alignment::top});
+  };
+  const struct {
+    double height;
+    int upper, lower;
+  } cases[] = {{90, 3, 2}, {100, 3, 2}, {78, 3, 1}, {70, 2, 1}, {66, 2, 1}, {49, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    const auto r = lay(stack(c.height), {100, 200});
+    EXPECT_EQ(r.texts("upper").at(0)->textMetrics.lineCount, c.upper);
+    EXPECT_EQ(r.texts("lower").at(0)->textMetrics.lineCount, c.lower);
+    EXPECT_EQ(frameOf(r, "box").height(), 20);
+    const Rect lower = frameOf(r, "lower"), spacer = frameOf(r, "spacer");
+    EXPECT_EQ(spacer.minY(), lower.maxY());
+    EXPECT_GE(spacer.height(), 10);
+    // Only when even one line each cannot fit does the stack reach past its height.
+    const double bottom = frameOf(r, "box").minY() + c.height;
+    EXPECT_EQ(spacer.maxY() <= bottom, 20 + 12 + 12 + 10 <= c.height);
+  }
+}
+
+TEST(LayoutTest, HidingOverflowLeavesOutWholeWhatDoesNotFit) {
+  // One line each, a rule of 2 below "a": "c" crosses the edge at 30, "d" and the last rule lie
+  // below it.
+  const auto r = lay(VStack(HorizontalAlignment::leading, 0,
+                            {word("a"), View(Color::black()).frame({.height = 2}), word("b"),
+                             word("c"), word("d"), View(Color::black()).frame({.height = 2})})
+                         .hidingOverflow()
+                         .frame({.height = 30, .alignment = Alignment::top})
+                         .tag("box"),
+                     {100, 100});
+  EXPECT_EQ(frameOf(r, "box").height(), 30);
+  std::vector<std::string> texts;
+  for (const auto* t : r.texts("box")) texts.push_back(t->text.plainText());
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "b"}));
+  int shapes = 0;
+  r.root.forEach([&](const DisplayNode& n) { shapes += n.kind == DisplayNode::Kind::shape; });
+  EXPECT_EQ(shapes, 1);
+}
+
 TEST(LayoutTest, EnvironmentFlowsToTextsInsideContainers) {
   const Color red(1, 0, 0), blue(0, 0, 1);
   const auto r = lay(HStack({Text("a").foregroundColor(red) + Text("b"),

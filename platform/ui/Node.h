@@ -34,6 +34,7 @@ struct Node {
     overlay,
     background,
     mask,
+    hidingOverflow,
     opacity,
     environment,
     containerBackground,

@@ -45,10 +45,10 @@ void configure(PangoContext* context) {
   pango_context_set_language(context, pango_language_from_string("zh-cn"));
 }
 
-void fill(PangoLayout* layout, const TextRequest& request) {
+void setRuns(PangoLayout* layout, const std::vector<ResolvedRun>& runs) {
   std::string text;
   PangoAttrList* attributes = pango_attr_list_new();
-  for (const auto& run : request.runs) {
+  for (const auto& run : runs) {
     const auto start = static_cast<guint>(text.size());
     text += run.text;
     const auto end = static_cast<guint>(text.size());
@@ -80,14 +80,46 @@ void fill(PangoLayout* layout, const TextRequest& request) {
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);
-  if (request.width && std::isfinite(*request.width)) {
-    pango_layout_set_width(layout, static_cast<int>(std::floor(*request.width * PANGO_SCALE)));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    if (request.lineLimit && *request.lineLimit > 0) {
-      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-      pango_layout_set_height(layout, -*request.lineLimit);
-    }
+}
+
+// The runs up to byte `end` of their text, the last ending in "…".
+std::vector<ResolvedRun> cutAt(const std::vector<ResolvedRun>& runs, std::size_t end) {
+  std::vector<ResolvedRun> cut;
+  std::size_t at = 0;
+  for (const auto& run : runs) {
+    if (at >= end && !cut.empty()) break;
+    cut.push_back(run);
+    if (end - std::min(end, at) < run.text.size()) cut.back().text.resize(end - at);
+    at += run.text.size();
   }
+  if (!cut.empty()) cut.back().text += "…";
+  return cut;
+}
+
+// Lays the request out; returns whether text was left out after the last line allowed.
+bool fill(PangoLayout* layout, const TextRequest& request) {
+  setRuns(layout, request.runs);
+  if (!request.width || !std::isfinite(*request.width)) return false;
+  pango_layout_set_width(layout, static_cast<int>(std::floor(*request.width * PANGO_SCALE)));
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  if (!request.lineLimit || *request.lineLimit <= 0) return false;
+  const int limit = *request.lineLimit;
+  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  pango_layout_set_height(layout, -limit);
+  // A negative height limits the lines of each paragraph, and a line limit is on the lines of the
+  // whole text: a text of several paragraphs with more lines is cut after its last line allowed,
+  // ending in "…", in the height of the lines it keeps (so an ellipsis that does not fit on that
+  // line is fitted by Pango rather than wrapped onto another).
+  if (pango_layout_get_line_count(layout) <= limit) return false;
+  const PangoLayoutLine* last = pango_layout_get_line_readonly(layout, limit - 1);
+  PangoLayoutIter* line = pango_layout_get_iter(layout);
+  for (int i = 1; i < limit; ++i) pango_layout_iter_next_line(line);
+  int top = 0, bottom = 0;
+  pango_layout_iter_get_line_yrange(line, &top, &bottom);
+  pango_layout_iter_free(line);
+  setRuns(layout, cutAt(request.runs, static_cast<std::size_t>(last->start_index + last->length)));
+  pango_layout_set_height(layout, bottom);
+  return true;
 }
 
 struct RequestHash {
@@ -194,7 +226,7 @@ TextMetrics PangoTextMeasurer::measure(const TextRequest& request) {
   for (auto& run : key.runs) run.color = Color{};
   if (const auto it = impl_->cache.find(key); it != impl_->cache.end()) return it->second;
   PangoLayout* layout = pango_layout_new(impl_->contextFor(request));
-  fill(layout, request);
+  const bool cutParagraphs = fill(layout, request);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   TextMetrics metrics;
@@ -203,7 +235,7 @@ TextMetrics PangoTextMeasurer::measure(const TextRequest& request) {
   metrics.size = {std::max(0.0, width), static_cast<double>(logical.height) / PANGO_SCALE};
   metrics.firstBaseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
   metrics.lineCount = pango_layout_get_line_count(layout);
-  metrics.truncated = pango_layout_is_ellipsized(layout);
+  metrics.truncated = cutParagraphs || pango_layout_is_ellipsized(layout);
   g_object_unref(layout);
   impl_->cache.emplace(std::move(key), metrics);
   return metrics;

@@ -61,5 +61,25 @@ TEST(PangoTextMeasurerTest, FamiliesFirstMeasuresAndDrawsAsAllSystemFonts) {
   }
 }
 
+// A line limit counts the lines of every paragraph together, and the last line kept ends in "…"
+// whether it ends its paragraph or is full.
+TEST(PangoTextMeasurerTest, LineLimitCountsTheLinesOfAllParagraphs) {
+  PangoTextMeasurer measurer;
+  const auto request = [](std::string text, std::optional<int> lineLimit) {
+    return TextRequest{{{std::move(text), Font::system(20), Color::black(), 0}}, 200.0, lineLimit};
+  };
+  const double line = measurer.measure(request("一", 2)).size.height;
+  for (const char* text : {"一\n二\n三\n四", "一\n二二二二二二二二二二二二二二二二二二二二\n三"}) {
+    SCOPED_TRACE(text);
+    const TextMetrics cut = measurer.measure(request(text, 2));
+    EXPECT_EQ(cut.lineCount, 2);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_NEAR(cut.size.height, 2 * line, 0.5);  // an ellipsis from another font may be taller
+    EXPECT_FALSE(measurer.measure(request(text, std::nullopt)).truncated);
+  }
+  EXPECT_EQ(measurer.measure(request("一\n二", 2)).lineCount, 2);
+  EXPECT_FALSE(measurer.measure(request("一\n二", 2)).truncated);
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -22,6 +22,46 @@ std::vector<ResolvedRun> scaled(std::vector<ResolvedRun> runs, double scale) {
   return runs;
 }
 
+constexpr double tolerance = 1e-9;
+
+// A length a text can be laid out in: none for an unbounded one, never negative.
+std::optional<double> usableLength(std::optional<double> length) {
+  if (length && !std::isfinite(*length)) return std::nullopt;
+  if (length && *length < 0) return 0.0;
+  return length;
+}
+
+// Keeps the whole lines of `fitted` that fit in `height`, never fewer than one; the last one kept
+// ends in "…" as a line limit would end it.
+FittedText keepLinesThatFit(FittedText fitted, std::optional<double> height,
+                            TextMeasurer& measurer) {
+  const int lines = fitted.metrics.lineCount;
+  if (!height || fitted.metrics.size.height <= *height + tolerance || lines <= 1) return fitted;
+  const auto withLines = [&](int count) {
+    TextRequest request = fitted.request;
+    request.lineLimit = count;
+    const TextMetrics metrics = measurer.measure(request);
+    return FittedText{std::move(request), metrics};
+  };
+  const auto fitsIn = [&](const FittedText& f) {
+    return f.metrics.size.height <= *height + tolerance;
+  };
+  // The lines of one text are mostly alike in height, so an average line gives the count at once;
+  // lines of other heights (a fallback font's) are then made up for one line at a time.
+  const double averageLine = fitted.metrics.size.height / lines;
+  int count =
+      std::clamp(static_cast<int>(std::floor(*height / averageLine + tolerance)), 1, lines - 1);
+  FittedText kept = withLines(count);
+  while (count > 1 && !fitsIn(kept)) kept = withLines(--count);
+  while (count + 1 < lines && fitsIn(kept)) {
+    FittedText more = withLines(count + 1);
+    if (!fitsIn(more)) break;
+    kept = std::move(more);
+    ++count;
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::vector<ResolvedRun> resolveRuns(const TextContent& content, const Environment& environment) {
@@ -41,38 +81,61 @@ std::vector<ResolvedRun> resolveRuns(const TextContent& content, const Environme
 }
 
 FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
-                   const Environment& environment, TextMeasurer& measurer) {
-  if (width && !std::isfinite(*width)) width.reset();
-  if (width && *width < 0) width = 0;
+                   std::optional<double> height, const Environment& environment,
+                   TextMeasurer& measurer) {
+  width = usableLength(width);
+  height = usableLength(height);
   const auto lineLimit = environment.lineLimit;
+  const auto tooTall = [&](double textHeight) {
+    return height && textHeight > *height + tolerance;
+  };
   TextRequest request{runs, width, lineLimit};
   TextMetrics metrics = measurer.measure(request);
   const double minimum = std::clamp(environment.minimumScaleFactor, 0.0, 1.0);
-  if (!metrics.truncated || !width || minimum >= 1) return {std::move(request), metrics};
+  if ((!metrics.truncated && !tooTall(metrics.size.height)) || (!width && !height) ||
+      minimum >= 1) {
+    return keepLinesThatFit({std::move(request), metrics}, height, measurer);
+  }
 
-  // Shrinking never makes a text wider, so the fitting scale is bisected over a fixed grid of
-  // scales. Every size measured costs a font lookup, so the bisection is first run on estimates
-  // (the unscaled text in a proportionally wider box) and then only the two scales it ends between
-  // are measured for real. When both confirm, every scale it visited lies on the confirmed side of
-  // one of them, so the real bisection would have taken the same path; otherwise the findings are
-  // kept and it runs again. The chosen scale is thus exactly that of a bisection on real
-  // measurements.
+  // Shrinking never makes a text wider or taller, so the fitting scale is bisected over a fixed
+  // grid of scales. Every size measured costs a font lookup, so the bisection is first run on
+  // estimates (the unscaled text in a proportionally larger box) and then only the two scales it
+  // ends between are measured for real. When both confirm, every scale it visited lies on the
+  // confirmed side of one of them, so the real bisection would have taken the same path;
+  // otherwise the findings are kept and it runs again. The chosen scale is thus exactly that of a
+  // bisection on real measurements.
   double fits = -1, cut = 1;  // largest scale measured to fit, smallest measured to be cut
   const auto measureAt = [&](double scale) {
     TextRequest attempt{scaled(runs, scale), width, lineLimit};
     TextMetrics attemptMetrics = measurer.measure(attempt);
-    if (attemptMetrics.truncated) {
+    if (attemptMetrics.truncated || tooTall(attemptMetrics.size.height)) {
       cut = std::min(cut, scale);
     } else {
       fits = std::max(fits, scale);
     }
     return FittedText{std::move(attempt), attemptMetrics};
   };
+  const auto isCut = [&](const FittedText& fitted) {
+    return fitted.metrics.truncated || tooTall(fitted.metrics.size.height);
+  };
+  // A text on one line stays on one line in any wider box, as tall as it is now: its height alone
+  // may settle an estimate, and when it is not cut it settles every one.
+  const bool oneLine = metrics.lineCount == 1 && (!metrics.truncated || lineLimit == 1);
   const auto estimatedCut = [&](double scale) {
     if (scale <= fits) return false;
     if (scale >= cut) return true;
-    return measurer.measure({runs, *width / scale, lineLimit}).truncated;
+    if (oneLine && tooTall(metrics.size.height * scale)) return true;
+    if (oneLine && !metrics.truncated) return false;
+    const TextMetrics estimate =
+        measurer.measure({runs, width ? std::optional(*width / scale) : std::nullopt, lineLimit});
+    return estimate.truncated || tooTall(estimate.size.height * scale);
   };
+  // Offered less than a line even at the smallest scale, as a stack's probe offers, the text is
+  // settled by one measurement there.
+  if (tooTall(minimum * metrics.size.height / std::max(1, metrics.lineCount))) {
+    FittedText smallest = measureAt(minimum);
+    if (isCut(smallest)) return keepLinesThatFit(std::move(smallest), height, measurer);
+  }
   for (;;) {
     double low = minimum, high = 1;
     for (int step = 0; step < 10; ++step) {
@@ -87,13 +150,15 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
     if (low == minimum) {
       // Text cut even at the smallest scale is drawn cut at that scale.
       FittedText smallest = measureAt(minimum);
-      if (smallest.metrics.truncated || highConfirmed) return smallest;
+      if (isCut(smallest) || highConfirmed) {
+        return keepLinesThatFit(std::move(smallest), height, measurer);
+      }
       measureAt(high);
       continue;
     }
     if (!highConfirmed) {
       // A higher scale that fits settles the lower one too; only a cut one leaves it open.
-      if (!measureAt(high).metrics.truncated) continue;
+      if (!isCut(measureAt(high))) continue;
     }
     if (low <= fits) return measureAt(low);
     measureAt(low);

@@ -16,10 +16,13 @@ struct FittedText {
   TextMetrics metrics;
 };
 
-// Lays the runs out in `width` (none: one line) with the environment's line limit. When text is cut
-// and the environment allows shrinking, the largest scale down to minimumScaleFactor that fits is
-// used; text that does not fit even then is cut at that scale.
+// Lays the runs out in `width` (none: one line) with the environment's line limit, in at most
+// `height` when one is given. When text is cut or too tall and the environment allows shrinking,
+// the largest scale down to minimumScaleFactor that fits is used; text that does not fit even then
+// keeps, at that scale, the whole lines that fit in `height` (at least one), the last ending in
+// "…". The request returned is what draws exactly those lines.
 FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
-                   const Environment& environment, TextMeasurer& measurer);
+                   std::optional<double> height, const Environment& environment,
+                   TextMeasurer& measurer);
 
 }  // namespace platform::ui

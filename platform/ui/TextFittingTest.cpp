@@ -27,9 +27,10 @@ class PaddedMeasurer : public TextMeasurer {
   FakeTextMeasurer fake_;
 };
 
-// The fitting as first written: when cut, ten halvings of the scale on real measurements.
-FittedText bisected(const std::vector<ResolvedRun>& runs, double width, const Environment& env,
-                    TextMeasurer& measurer) {
+// The fitting as first written: when cut or too tall, ten halvings of the scale on real
+// measurements; then, when even the smallest scale is too tall, one line fewer at a time.
+FittedText bisected(const std::vector<ResolvedRun>& runs, double width,
+                    std::optional<double> height, const Environment& env, TextMeasurer& measurer) {
   const auto at = [&](double scale) {
     auto scaledRuns = runs;
     for (auto& run : scaledRuns) {
@@ -39,15 +40,26 @@ FittedText bisected(const std::vector<ResolvedRun>& runs, double width, const En
     TextRequest request{scaledRuns, width, env.lineLimit};
     return FittedText{request, measurer.measure(request)};
   };
+  const auto tooTall = [&](const FittedText& f) {
+    return height && f.metrics.size.height > *height + 1e-9;
+  };
+  const auto cut = [&](const FittedText& f) { return f.metrics.truncated || tooTall(f); };
+  const auto lessLines = [&](FittedText f) {
+    for (int lines = f.metrics.lineCount - 1; lines >= 1 && tooTall(f); --lines) {
+      f.request.lineLimit = lines;
+      f.metrics = measurer.measure(f.request);
+    }
+    return f;
+  };
   FittedText full = at(1);
-  if (!full.metrics.truncated) return full;
+  if (!cut(full)) return full;
   FittedText best = at(env.minimumScaleFactor);
-  if (best.metrics.truncated) return best;
+  if (cut(best)) return lessLines(best);
   double low = env.minimumScaleFactor, high = 1;
   for (int step = 0; step < 10; ++step) {
     const double mid = (low + high) / 2;
     FittedText attempt = at(mid);
-    if (attempt.metrics.truncated) {
+    if (cut(attempt)) {
       high = mid;
     } else {
       low = mid;
@@ -61,28 +73,30 @@ std::vector<ResolvedRun> runsOf(std::string text, double size, double tracking =
   return {{std::move(text), Font::system(size), Color::black(), tracking}};
 }
 
-TEST(TextFittingTest, ShrinkingChoosesExactlyWhatBisectingRealMeasurementsChooses) {
+TEST(TextFittingTest, ShrinkingAndDroppingLinesChooseExactlyWhatRealMeasurementsChoose) {
   const std::vector<std::vector<ResolvedRun>> texts{runsOf("ephemeral", 28),
                                                     runsOf("刻入中 · 还剩 7 词", 10, 0.5),
                                                     runsOf("the beauty of the cherry blossom", 14)};
   for (const double pad : {0.0, 1.5, -1.0}) {
     for (const auto& runs : texts) {
       for (const std::optional<int> lineLimit : {std::optional<int>(1), std::optional<int>(2)}) {
-        for (const double minimum : {0.3, 0.75}) {
-          for (double width = 0; width <= 260; width += 3.7) {
-            Environment env;
-            env.lineLimit = lineLimit;
-            env.minimumScaleFactor = minimum;
-            PaddedMeasurer measurer(pad), reference(pad);
-            const FittedText got = fitText(runs, width, env, measurer);
-            const FittedText want = bisected(runs, width, env, reference);
-            SCOPED_TRACE(testing::Message()
-                         << runs.front().text << " pad " << pad << " lines " << *lineLimit
-                         << " minimum " << minimum << " width " << width);
-            EXPECT_EQ(got.request, want.request);
-            EXPECT_EQ(got.metrics.size, want.metrics.size);
-            EXPECT_EQ(got.metrics.truncated, want.metrics.truncated);
-            EXPECT_EQ(got.metrics.lineCount, want.metrics.lineCount);
+        for (const double minimum : {0.3, 0.75, 1.0}) {
+          for (const std::optional<double> height : {std::optional<double>(), {4.0}, {21.0}}) {
+            for (double width = 0; width <= 260; width += 3.7) {
+              Environment env;
+              env.lineLimit = lineLimit;
+              env.minimumScaleFactor = minimum;
+              PaddedMeasurer measurer(pad), reference(pad);
+              const FittedText got = fitText(runs, width, height, env, measurer);
+              const FittedText want = bisected(runs, width, height, env, reference);
+              SCOPED_TRACE(testing::Message() << runs.front().text << " pad " << pad << " lines "
+                                              << *lineLimit << " minimum " << minimum << " height "
+                                              << height.value_or(-1) << " width " << width);
+              EXPECT_EQ(got.request, want.request);
+              EXPECT_EQ(got.metrics.size, want.metrics.size);
+              EXPECT_EQ(got.metrics.truncated, want.metrics.truncated);
+              EXPECT_EQ(got.metrics.lineCount, want.metrics.lineCount);
+            }
           }
         }
       }
@@ -95,8 +109,8 @@ TEST(TextFittingTest, ShrinkingChoosesExactlyWhatBisectingRealMeasurementsChoose
 TEST(TextFittingTest, ShrinkingMeasuresFewSizes) {
   PaddedMeasurer measurer(0);
   const FittedText fitted =
-      fitText(runsOf("ephemeral", 28), 138, Environment{.lineLimit = 1, .minimumScaleFactor = 0.5},
-              measurer);
+      fitText(runsOf("ephemeral", 28), 138, std::nullopt,
+              Environment{.lineLimit = 1, .minimumScaleFactor = 0.5}, measurer);
   EXPECT_FALSE(fitted.metrics.truncated);
   EXPECT_LT(fitted.request.runs.front().font.size, 28);
   EXPECT_LE(measurer.sizes.size(), 3u);

@@ -77,6 +77,8 @@ View View::mask(View mask, Alignment alignment) const {
   return wrap(*this, Node::Kind::mask, Node::Layer{alignment}, mask);
 }
 
+View View::hidingOverflow() const { return wrap(*this, Node::Kind::hidingOverflow, {}); }
+
 View View::opacity(double amount) const { return wrap(*this, Node::Kind::opacity, amount); }
 
 View View::foregroundColor(Color color) const {

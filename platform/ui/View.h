@@ -58,6 +58,10 @@ class View {
   // Shows this view only where `mask` is opaque (its alpha multiplies this view's).
   View mask(View mask, Alignment alignment = Alignment::center) const;
   View opacity(double amount) const;
+  // Takes at most the height it is offered and lays the view out from its top; whatever of the
+  // view does not lie wholly within that height (a text with all its lines, a shape) is not drawn,
+  // so nothing is ever cut through.
+  View hidingOverflow() const;
 
   // Environment values for this view and everything inside it.
   View foregroundColor(Color color) const;
