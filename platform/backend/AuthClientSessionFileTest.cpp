@@ -16,6 +16,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <type_traits>
 
 namespace platform::backend {
 namespace {
@@ -33,34 +34,33 @@ struct Outcome {
   std::atomic<bool> done = false;
 };
 
-Task<void> readWordsInto(std::shared_ptr<BackendClient> backend, Outcome& outcome) {
+// Runs `work` to its end and records how it ended in `outcome`, the session it gave included;
+// `owner`, whose member `work` runs, is kept alive until then.
+template <class T>
+Task<void> recordInto([[maybe_unused]] std::shared_ptr<const void> owner, Task<T> work,
+                      Outcome& outcome) {
   try {
-    auto pending = backend->from("words").select("*").executeDiscardingBody();
-    co_await std::move(pending);
+    if constexpr (std::is_same_v<T, AuthSession>) {
+      outcome.session = co_await std::move(work);
+    } else {
+      co_await std::move(work);
+    }
   } catch (...) {
     outcome.failure = std::current_exception();
   }
   outcome.done = true;
+}
+
+Task<void> readWordsInto(std::shared_ptr<BackendClient> backend, Outcome& outcome) {
+  return recordInto(backend, backend->from("words").select("*").executeDiscardingBody(), outcome);
 }
 
 Task<void> sessionInto(std::shared_ptr<AuthClient> client, Outcome& outcome) {
-  try {
-    auto pending = client->session();
-    outcome.session = co_await std::move(pending);
-  } catch (...) {
-    outcome.failure = std::current_exception();
-  }
-  outcome.done = true;
+  return recordInto(client, client->session(), outcome);
 }
 
 Task<void> signOutInto(std::shared_ptr<AuthClient> client, Outcome& outcome) {
-  try {
-    auto pending = client->signOut();
-    co_await std::move(pending);
-  } catch (...) {
-    outcome.failure = std::current_exception();
-  }
-  outcome.done = true;
+  return recordInto(client, client->signOut(), outcome);
 }
 
 class AuthClientSessionFileTest : public AuthTestFixture {
@@ -97,17 +97,6 @@ class AuthClientSessionFileTest : public AuthTestFixture {
     refresh.body = R"({"refresh_token":")" + session.refreshToken + R"("})";
     refresh.authorization = BackendAuthorization::publishableKey;
     return AuthSession::decode(run(backend->performChecked(refresh)).body, clock->now());
-  }
-
-  void endSessionsElsewhere(const AuthSession& session) {
-    BackendRequest logout;
-    logout.method = "POST";
-    logout.service = "auth/v1";
-    logout.path = {"logout"};
-    logout.query = {{"scope", "global"}};
-    logout.bearerToken = session.accessToken;
-    logout.authorization = BackendAuthorization::publishableKey;
-    run(backend->performChecked(logout));
   }
 
   AuthSession sessionOf(const platform::testing::LoopbackAuth::IssuedSession& issued,
@@ -183,7 +172,7 @@ TEST_F(AuthClientSessionFileTest,
         refreshElsewhere(failing);
         storage->remove();
         break;
-      case Stored::failed: endSessionsElsewhere(failing); break;
+      case Stored::failed: endSessionsElsewhere(failing.accessToken); break;
     }
     Outcome outcome;
     spawnDetached(sessionInto(client, outcome));

@@ -172,14 +172,7 @@ TEST_F(AuthClientTest, ASessionThatCannotBeRefreshedFailsRequestsInsteadOfSendin
   // The server has ended the session: the user is signed out, and the request still fails.
   auto events = client->authStateChanges();
   const auto issuedElsewhere = auth.issueSession(email);
-  BackendRequest logout;
-  logout.method = "POST";
-  logout.service = "auth/v1";
-  logout.path = {"logout"};
-  logout.query = {{"scope", "global"}};
-  logout.bearerToken = issuedElsewhere.accessToken;
-  logout.authorization = BackendAuthorization::publishableKey;
-  run(backend->performChecked(logout));
+  endSessionsElsewhere(issuedElsewhere.accessToken);
   try {
     run(readWords());
     ADD_FAILURE() << "the request went out";

@@ -47,6 +47,19 @@ class AuthTestFixture : public ::testing::Test {
     return *run(client->verifyOTP(email, code.value_or(""), kind)).session;
   }
 
+  // Ends every session of the user that `accessToken` belongs to, as a sign-out on another
+  // device does.
+  void endSessionsElsewhere(const std::string& accessToken) {
+    BackendRequest logout;
+    logout.method = "POST";
+    logout.service = "auth/v1";
+    logout.path = {"logout"};
+    logout.query = {{"scope", "global"}};
+    logout.bearerToken = accessToken;
+    logout.authorization = BackendAuthorization::publishableKey;
+    run(backend->performChecked(logout));
+  }
+
   // The requests that reached the table service, with the bearer token each carried.
   std::vector<std::string> tableBearers() const {
     std::vector<std::string> bearers;
