@@ -32,9 +32,6 @@ class FolderLock {
 
   Status status() const { return status_; }
   bool held() const { return status_ == Status::held; }
-  // The locked folder, open for reading (for *at() calls that must not follow the path again)
-  // while held; -1 otherwise.
-  int descriptor() const { return descriptor_; }
 
  private:
   FolderLock(int descriptor, Status status) : descriptor_(descriptor), status_(status) {}

@@ -69,22 +69,19 @@ int openOurFolder(const fs::path& folder) {
   return fd;
 }
 
-// The exclusive lock that every holder's write takes on the session folder, held while the object
-// lives. `folder()` is -1 when the folder is missing, a link or not ours, or cannot be locked:
-// there is nothing of ours to change then. A folder of ours is tightened to 0700 as save() would.
+// The session folder of ours (see openOurFolder) for a write, with the exclusive lock that every
+// holder's write takes on it, both kept while the object lives. `folder()` is -1 when the folder
+// is missing or not ours. On a file system without folder locks the write goes on unguarded, as
+// the offline files' writes do: a sign-out must still take the tokens away.
 class LockedFolder {
  public:
-  explicit LockedFolder(const fs::path& folder) : lock_(FolderLock::lock(folder)) {
-    struct stat info {};
-    const int fd = lock_.descriptor();
-    ours_ = fd >= 0 && ::fstat(fd, &info) == 0 && isOurFolder(info) &&
-            ((info.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
-  }
-  int folder() const { return ours_ ? lock_.descriptor() : -1; }
+  explicit LockedFolder(const fs::path& folder)
+      : fd_(openOurFolder(folder)), lock_(FolderLock::lock(folder)) {}
+  int folder() const { return fd_.get(); }
 
  private:
+  Descriptor fd_;
   FolderLock lock_;
-  bool ours_ = false;
 };
 
 // The temporaries an interrupted save left hold tokens too; they go only from a folder of ours.
