@@ -266,10 +266,11 @@ Task<void> AuthClient::runRefresh(std::shared_ptr<AuthClient> self,
     auto pending = self->requestRefresh(refreshing.refreshToken);
     flight->session = co_await std::move(pending);
     if (stillCurrent()) {
-      self->keep(flight->session, AuthChangeEvent::tokenRefreshed);
+      // The file first, as store() does: a crash in between must not leave the spent token there.
       self->write([&](const keychain::SessionFile& file) {
         file.saveIf(flight->session->encode(), holdsRefreshing);
       });
+      self->keep(flight->session, AuthChangeEvent::tokenRefreshed);
     }
   } catch (const BackendError& error) {
     flight->failure = std::current_exception();
@@ -291,8 +292,8 @@ Task<void> AuthClient::runRefresh(std::shared_ptr<AuthClient> self,
       flight->failure = nullptr;
       if (stillCurrent()) self->keep(flight->session, AuthChangeEvent::tokenRefreshed);
     } else if (stillCurrent()) {
-      self->keep(std::nullopt, AuthChangeEvent::signedOut);
       self->write([&](const keychain::SessionFile& file) { file.removeIf(holdsRefreshing); });
+      self->keep(std::nullopt, AuthChangeEvent::signedOut);
     }
   }
   flight->finished = true;

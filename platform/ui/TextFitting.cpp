@@ -105,18 +105,19 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
   // otherwise the findings are kept and it runs again. The chosen scale is thus exactly that of a
   // bisection on real measurements.
   double fits = -1, cut = 1;  // largest scale measured to fit, smallest measured to be cut
+  const auto isCut = [&](const FittedText& fitted) {
+    return fitted.metrics.truncated || tooTall(fitted.metrics.size.height);
+  };
   const auto measureAt = [&](double scale) {
     TextRequest attempt{scaled(runs, scale), width, lineLimit};
-    TextMetrics attemptMetrics = measurer.measure(attempt);
-    if (attemptMetrics.truncated || tooTall(attemptMetrics.size.height)) {
+    const TextMetrics attemptMetrics = measurer.measure(attempt);
+    FittedText fitted{std::move(attempt), attemptMetrics};
+    if (isCut(fitted)) {
       cut = std::min(cut, scale);
     } else {
       fits = std::max(fits, scale);
     }
-    return FittedText{std::move(attempt), attemptMetrics};
-  };
-  const auto isCut = [&](const FittedText& fitted) {
-    return fitted.metrics.truncated || tooTall(fitted.metrics.size.height);
+    return fitted;
   };
   // A text on one line stays on one line in any wider box, as tall as it is now: its height alone
   // may settle an estimate, and when it is not cut it settles every one.
