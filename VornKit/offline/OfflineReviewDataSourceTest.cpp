@@ -283,7 +283,9 @@ TEST_F(OfflineReviewDataSourceTest, SyncCallsDuringASyncCoalesceIntoOneMorePass)
   seedBackend();
   auto source = makeSource();
   const auto isWordsRead = [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; };
-  server.failNext(LoopbackFault::delayed(150ms), 1, isWordsRead);
+  // Long enough for the three calls below to land in the first pass on a loaded machine under
+  // ThreadSanitizer too.
+  server.failNext(LoopbackFault::delayed(1000ms), 1, isWordsRead);
   std::atomic<bool> done{false};
   platform::spawnOnMain([](auto source, std::atomic<bool>& done) -> platform::Task<void> {
     co_await source->sync();
@@ -300,7 +302,8 @@ TEST_F(OfflineReviewDataSourceTest, AClearDuringASyncIsNotUndoneByIt) {
   seedBackend();
   auto source = makeSource();
   run(source->saveProgress(kWordA, user, sampleUpdate()));
-  server.failNext(LoopbackFault::delayed(150ms), 1,
+  // Long enough for the sync and the clear below to land in the first pass (see above).
+  server.failNext(LoopbackFault::delayed(1000ms), 1,
                   [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; });
   std::atomic<bool> done{false};
   platform::spawnOnMain([](auto source, std::atomic<bool>& done) -> platform::Task<void> {
