@@ -181,8 +181,7 @@ void AuthClient::write(const std::function<void(const keychain::SessionFile&)>& 
   }
 }
 
-std::optional<AuthSession> AuthClient::storedSession() const {
-  const auto stored = options_.storage->load();
+std::optional<AuthSession> AuthClient::sessionIn(const std::optional<std::string>& stored) const {
   if (!stored) return std::nullopt;
   try {
     return AuthSession::decode(*stored, now());
@@ -254,12 +253,8 @@ Task<void> AuthClient::runRefresh(std::shared_ptr<AuthClient> self,
     return current && current->refreshToken == refreshing.refreshToken;
   };
   const auto holdsRefreshing = [&](const std::optional<std::string>& stored) {
-    if (!stored) return false;
-    try {
-      return AuthSession::decode(*stored, self->now()).refreshToken == refreshing.refreshToken;
-    } catch (const json::DecodingError&) {
-      return false;
-    }
+    const auto session = self->sessionIn(stored);
+    return session && session->refreshToken == refreshing.refreshToken;
   };
   std::optional<std::chrono::steady_clock::duration> successorGrace;
   try {
@@ -307,7 +302,7 @@ Task<std::optional<AuthSession>> AuthClient::storedSuccessor(
   const auto deadline = std::chrono::steady_clock::now() + grace;
   boost::asio::steady_timer timer(actor_.executor());
   for (;;) {
-    auto stored = storedSession();
+    auto stored = sessionIn(options_.storage->load());
     if (!stored) co_return std::nullopt;
     if (stored->refreshToken != failed.refreshToken) {
       if (stored->user.id != failed.user.id) co_return std::nullopt;

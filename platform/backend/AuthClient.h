@@ -178,7 +178,8 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // still `failed` after the grace.
   Task<std::optional<AuthSession>> storedSuccessor(AuthSession failed,
                                                    std::chrono::steady_clock::duration grace);
-  std::optional<AuthSession> storedSession() const;
+  // The session a text of the session file holds; nothing for no text or a garbled one.
+  std::optional<AuthSession> sessionIn(const std::optional<std::string>& stored) const;
   Task<AuthResponse> verifyBody(BackendRequest request);
   Task<AuthSession> sessionFromURLBody(std::string url);
   Task<void> signOutBody(SignOutScope scope);

@@ -1,14 +1,13 @@
 #include "platform/foundation/FolderLock.h"
 
 #include "testing/BlockedFlock.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <string>
 #include <thread>
 
 namespace platform {
@@ -19,14 +18,8 @@ using Status = FolderLock::Status;
 
 class FolderLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vorn-lock-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  const testing::TemporaryDirectory temporary_;
+  const fs::path dir_ = temporary_.path();
 };
 
 TEST_F(FolderLockTest, TwoLocksOnOneFolderExcludeEachOtherUntilTheFirstGoes) {

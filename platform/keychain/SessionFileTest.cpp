@@ -1,18 +1,18 @@
 #include "platform/keychain/SessionFile.h"
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/FolderLock.h"
+#include "testing/BlockedFlock.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace platform::keychain {
@@ -66,16 +66,16 @@ TEST_F(SessionFileTest, ConditionalWritesActOnWhatIsStoredUnderALockOtherHolders
 
   // Another process's write holds the folder's lock: a write here waits for it to end.
   other.save("D");
-  const int locked = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(locked, 0);
-  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+  auto otherWrite = std::make_optional(FolderLock::lock(folder));
+  ASSERT_TRUE(otherWrite->held());
   std::atomic<bool> removed = false;
   std::thread writer([&] { removed = file.removeIf(holds("D")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const bool writerWaits = platform::testing::awaitBlockedFlock();
   EXPECT_FALSE(removed);
   EXPECT_EQ(other.load(), "D");
-  ::close(locked);
+  otherWrite.reset();
   writer.join();
+  ASSERT_TRUE(writerWaits) << "the write did not wait for the folder's lock";
   EXPECT_TRUE(removed);
   EXPECT_EQ(other.load(), std::nullopt);
 }
