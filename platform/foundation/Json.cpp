@@ -211,6 +211,9 @@ void Writer::key(std::string_view name) {
 
 void Writer::number(double value) {
   if (!std::isfinite(value)) throw EncodingError("cannot encode a non-finite number in JSON");
+  // Negative zero would go out as "-0", which readers (ours too) take as the integer 0; written
+  // as 0 it reads back as what was written, so a record read back writes the same text again.
+  if (value == 0) value = 0;
   separate();
   char digits[32];
   char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace sample {
 
@@ -308,9 +309,6 @@ TEST(Json, DoublesAreWrittenShortestAndRoundTripExactly) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(decode<double>(text, iso)),
               std::bit_cast<std::uint64_t>(value));
   }
-  // Negative zero is written as other writers do; it reads back as a zero that compares equal.
-  EXPECT_EQ(encode(-0.0, iso), "-0");
-  EXPECT_EQ(decode<double>("-0", iso), 0.0);
   std::mt19937_64 random(7);
   for (int i = 0; i < 2000; ++i) {
     const double value = std::bit_cast<double>(random());
@@ -318,6 +316,18 @@ TEST(Json, DoublesAreWrittenShortestAndRoundTripExactly) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(decode<double>(encode(value, iso), iso)),
               std::bit_cast<std::uint64_t>(value));
   }
+}
+
+TEST(Json, NegativeZeroIsWrittenAsZeroSoItsTextReadsBackAsWritten) {
+  // "-0" reads as the integer 0, so writing negative zero as "-0" would change the text on the
+  // next write; these all read as a zero of either sign.
+  for (const char* text : {"-0", "-0.0", "-0e7", "-1e-400", "-2e-324", "0.0", "1e-400"}) {
+    const double read = decode<double>(text, iso);
+    EXPECT_EQ(read, 0.0) << text;
+    EXPECT_EQ(encode(read, iso), "0") << text;
+    EXPECT_EQ(encode(Date{read}, seconds), "0") << text;
+  }
+  EXPECT_EQ(encode(std::vector<double>{-0.0, -5e-324}, iso), "[0,-5e-324]");
 }
 
 TEST(Json, NonFiniteNumbersAndDatesAreEncodingErrors) {

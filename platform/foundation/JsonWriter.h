@@ -72,7 +72,7 @@ class Writer {
     out_.append(digits, end);
     needsComma_ = true;
   }
-  void number(double value);  // throws EncodingError for NaN and infinities
+  void number(double value);  // throws EncodingError for NaN and infinities; -0 is written 0
   void string(std::string_view value);
 
   const std::string& text() const noexcept { return out_; }
