@@ -1,8 +1,12 @@
 #include "platform/widgetkit/WidgetHost.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -194,6 +198,32 @@ void writeDescription(json::Writer& writer, const WidgetConfiguration& widget) {
   writer.endObject();
 }
 
+// Writes the answer and flushes it. An answer that did not reach the output (a full disk, a
+// closed descriptor, a reader that went away) fails the request: the host must not take the
+// exit status for an answer it never got.
+int deliverAnswer(std::string_view programName, std::string_view answer, std::ostream& out,
+                  std::ostream& err) {
+  errno = 0;
+  out.write(answer.data(), static_cast<std::streamsize>(answer.size()));
+  out.flush();
+  if (out) return 0;
+  const int error = errno;  // the standard output's, when it failed in the C library beneath
+  err << programName << ": cannot write the answer";
+  if (error != 0) err << ": " << std::strerror(error);
+  err << '\n';
+  return 1;
+}
+
+// A standard descriptor the caller closed would go to the next file opened (a font, a picture
+// being written), and the answer or a library's warning would land in it. /dev/null opened
+// read-only takes its place: reading it gives nothing, writing to it fails as on a closed one.
+void holdClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    // open() takes the lowest free descriptor, which is `fd` while the lower ones are open.
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDONLY);
+  }
+}
+
 }  // namespace
 
 WidgetHost::WidgetHost(std::vector<WidgetConfiguration> widgets) : widgets_(std::move(widgets)) {}
@@ -207,7 +237,7 @@ const WidgetConfiguration& WidgetHost::widget(const WidgetHostOptions& options) 
   throw RequestUsageError("the bundle has no widget of kind '" + *options.kind + "'");
 }
 
-void WidgetHost::serve(const WidgetHostOptions& options, std::ostream& out) const {
+std::string WidgetHost::serve(const WidgetHostOptions& options) const {
   std::optional<ScopedCurrentTimeZone> zone;
   if (options.timeZone) zone.emplace(*options.timeZone);
   std::optional<ScopedAppGroupRoot> root;
@@ -226,8 +256,7 @@ void WidgetHost::serve(const WidgetHostOptions& options, std::ostream& out) cons
     writer.endArray();
     writer.endObject();
     if (options.kind) this->widget(options);  // an unknown kind is an error, not an empty list
-    out << writer.text() << '\n';
-    return;
+    return writer.take() + '\n';
   }
 
   const WidgetConfiguration& widget = this->widget(options);
@@ -269,7 +298,7 @@ void WidgetHost::serve(const WidgetHostOptions& options, std::ostream& out) cons
     case HostRequest::help:
     case HostRequest::describe: break;
   }
-  out << writer.text() << '\n';
+  return writer.take() + '\n';
 }
 
 int WidgetHost::run(std::string_view programName, std::span<const std::string> arguments,
@@ -281,17 +310,16 @@ int WidgetHost::run(std::string_view programName, std::span<const std::string> a
     return 2;
   }
   const auto& options = std::get<WidgetHostOptions>(parsed);
-  if (options.request == HostRequest::help) {
-    out << widgetHostHelp(programName);
-    return 0;
-  }
+  if (options.request == HostRequest::help)
+    return deliverAnswer(programName, widgetHostHelp(programName), out, err);
 
   int status = 0;
   std::vector<std::string> diagnostics;
   {
     const DiagnosticCapture capture;
     try {
-      serve(options, out);
+      const std::string answer = serve(options);
+      status = deliverAnswer(programName, answer, out, err);
     } catch (const RequestUsageError& error) {
       err << programName << ": " << error.what() << '\n';
       status = 2;
@@ -306,6 +334,7 @@ int WidgetHost::run(std::string_view programName, std::span<const std::string> a
 }
 
 int runWidgetHost(std::vector<WidgetConfiguration> widgets, int argc, char** argv) {
+  holdClosedStandardDescriptors();
   prepareHostHeap();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string program =

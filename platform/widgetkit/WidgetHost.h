@@ -20,14 +20,16 @@ class WidgetHost {
  public:
   explicit WidgetHost(std::vector<WidgetConfiguration> widgets);
 
-  // Serves the request of `arguments` (without the program name). Answers go to `out`; usage
-  // errors, failures and diagnostics to `err`, failures naming `programName`. Gives the exit
-  // status: 0 answered, 1 the request failed, 2 a bad command line.
+  // Serves the request of `arguments` (without the program name). Answers go to `out`, which is
+  // flushed; usage errors, failures and diagnostics to `err`, failures naming `programName`.
+  // Gives the exit status: 0 answered, 1 the request failed (the answer could not be written
+  // whole included), 2 a bad command line.
   int run(std::string_view programName, std::span<const std::string> arguments, std::ostream& out,
           std::ostream& err) const;
 
  private:
-  void serve(const WidgetHostOptions& options, std::ostream& out) const;
+  // The answer's text.
+  std::string serve(const WidgetHostOptions& options) const;
   const WidgetConfiguration& widget(const WidgetHostOptions& options) const;
 
   std::vector<WidgetConfiguration> widgets_;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Renderer.h"
 #include "platform/widgetkit/FakeWidget.h"
@@ -142,6 +144,28 @@ TEST_F(WidgetHostTest, RequestsItCannotAnswerFailWithAMessage) {
     EXPECT_EQ(runAtTen(c.line), c.status) << c.message;
     EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
     EXPECT_EQ(out_.str(), "") << c.message;
+  }
+}
+
+// An output that takes the bytes and then cannot flush them, as stdout on a full disk does.
+class UnflushableOutput : public std::stringbuf {
+ protected:
+  int sync() override { return -1; }
+};
+
+TEST_F(WidgetHostTest, AnAnswerThatCannotBeFlushedFailsTheRequestWithOneLine) {
+  const std::vector<std::vector<std::string>> lines = {{"describe"},
+                                                       {"placeholder"},
+                                                       {"snapshot"},
+                                                       {"timeline"},
+                                                       {"render", "--out-dir", folder_.string()},
+                                                       {"--help"}};
+  for (const auto& line : lines) {
+    UnflushableOutput buffer;
+    std::ostream out(&buffer);
+    err_.str("");
+    EXPECT_EQ(host_.run("host", line, out, err_), 1) << line[0];
+    EXPECT_EQ(err_.str(), "host: cannot write the answer\n") << line[0];
   }
 }
 
