@@ -124,5 +124,23 @@ TEST_F(VornWidgetsProgramTest, AnAnswerThatCannotBeWrittenExitsOneWithOneLine) {
   }
 }
 
+TEST_F(VornWidgetsProgramTest, APictureThatCannotBeWrittenWholeLeavesTheOldOneAndNoTemporary) {
+  const auto old = pictures() / "VornedWordWidget-systemSmall-light.png";
+  std::ofstream(old) << "the old picture";
+  // What a render killed mid-write leaves; the next render clears it.
+  std::ofstream(pictures() / ".VornedWordWidget-systemSmall-light.png.tmp-a1B2c3") << "cut";
+  // Room for the old picture and the error line, not for any whole new picture.
+  constexpr rlim_t room = 8192;
+  for (const char* format : {"png", "svg"}) {
+    const Outcome outcome = run({"render", "--out-dir", pictures().string(), "--format", format},
+                                Output::discarded, room);
+    EXPECT_EQ(outcome.status, 1) << format << ": " << outcome.errors;
+    EXPECT_NE(outcome.errors.find(": File too large\n"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+    EXPECT_EQ(picturesFolder(), std::vector<std::string>{old.filename().string()}) << format;
+    EXPECT_EQ(platform::readFile(old), "the old picture");
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -2,13 +2,13 @@
 
 #include <cairo.h>
 #include <png.h>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/Files.h"
 
 namespace platform::ui {
 
@@ -54,18 +54,25 @@ void convertRow(const std::uint32_t* in, int width, bool opaque, unsigned char* 
   }
 }
 
-struct File {
-  std::FILE* handle = nullptr;
-  ~File() {
-    if (handle) std::fclose(handle);
+// libpng's sink: the bytes collect in memory, so the file is written whole or not at all.
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* bytes = static_cast<std::string*>(png_get_io_ptr(png));
+  bool appended = true;
+  try {
+    bytes->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    appended = false;
   }
-};
+  if (!appended) png_error(png, "out of memory");
+}
+
+void flushNothing(png_structp) {}
 
 // Everything that libpng may longjmp out of lives in this function, which owns no C++ objects.
-bool encode(png_structp png, png_infop info, std::FILE* out, const unsigned char* data, int width,
+bool encode(png_structp png, png_infop info, std::string* out, const unsigned char* data, int width,
             int height, int stride, bool opaque, unsigned char* row) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, out);
+  png_set_write_fn(png, out, appendBytes, flushNothing);
   // Measured on a medium widget at 2x: unfiltered rows at zlib level 3 take a fifth of the time of
   // adaptive filtering at the default level, and the file comes out a little smaller than Cairo's.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
@@ -104,8 +111,6 @@ void writePNGFile(cairo_surface_t* surface, const std::filesystem::path& file) {
   const bool opaque = format == CAIRO_FORMAT_RGB24 || isOpaque(data, width, height, stride);
   std::vector<unsigned char> row(static_cast<std::size_t>(width) * (opaque ? 3 : 4));
 
-  File out{std::fopen(file.c_str(), "wb")};
-  if (!out.handle) throw fail(std::strerror(errno));
   std::string error;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -113,13 +118,19 @@ void writePNGFile(cairo_surface_t* surface, const std::filesystem::path& file) {
     png_destroy_write_struct(&png, nullptr);
     throw fail("out of memory");
   }
-  const bool written =
-      encode(png, info, out.handle, data, width, height, stride, opaque, row.data());
+  std::string bytes;
+  const bool encoded = encode(png, info, &bytes, data, width, height, stride, opaque, row.data());
   png_destroy_write_struct(&png, &info);
-  const bool closed = std::fclose(out.handle) == 0;
-  out.handle = nullptr;
-  if (!written) throw fail(error.empty() ? "PNG encoding failed" : error);
-  if (!closed) throw fail(std::strerror(errno));
+  if (!encoded) throw fail(error.empty() ? "PNG encoding failed" : error);
+  writeImageFile(file, bytes);
+}
+
+void writeImageFile(const std::filesystem::path& file, std::string_view bytes) {
+  try {
+    writeFileAtomically(file, bytes);
+  } catch (const FileError& error) {
+    throw std::runtime_error("cannot write " + file.string() + ": " + error.code().message());
+  }
 }
 
 }  // namespace platform::ui

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <stdexcept>
+#include <string>
 
 #include "platform/ui/PNGFile.h"
 #include "platform/ui/PangoTextMeasurer.h"
@@ -278,6 +280,17 @@ void check(cairo_status_t status, const std::filesystem::path& file) {
   }
 }
 
+// Cairo's sink for a vector picture: the bytes collect in memory, so the file is written whole
+// or not at all.
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 void draw(const LayoutResult& result, cairo_t* cr) {
@@ -307,7 +320,9 @@ void renderPNG(const LayoutResult& result, const std::filesystem::path& file, do
 }
 
 void renderSVG(const LayoutResult& result, const std::filesystem::path& file) {
-  Surface surface(cairo_svg_surface_create(file.c_str(), result.size.width, result.size.height),
+  std::string bytes;
+  Surface surface(cairo_svg_surface_create_for_stream(appendBytes, &bytes, result.size.width,
+                                                      result.size.height),
                   &cairo_surface_destroy);
   check(cairo_surface_status(surface.get()), file);
   cairo_t* cr = cairo_create(surface.get());
@@ -315,6 +330,7 @@ void renderSVG(const LayoutResult& result, const std::filesystem::path& file) {
   cairo_destroy(cr);
   cairo_surface_finish(surface.get());
   check(cairo_surface_status(surface.get()), file);
+  writeImageFile(file, bytes);
 }
 
 Bitmap::Pixel Bitmap::at(double x, double y) const {

@@ -28,7 +28,8 @@ ImageSize imageSize(const LayoutResult& result, double scale);
 void drawImage(const LayoutResult& result, double scale, cairo_surface_t* image);
 
 // Write the tree as a PNG of size * scale pixels (the host uses scale 2), or as an SVG in points.
-// Throw std::runtime_error with a description when the file cannot be written.
+// The file is replaced whole or left as it was; throw std::runtime_error with a description
+// when it cannot be written.
 void renderPNG(const LayoutResult& result, const std::filesystem::path& file, double scale = 2);
 void renderSVG(const LayoutResult& result, const std::filesystem::path& file);
 

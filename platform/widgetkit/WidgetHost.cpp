@@ -16,6 +16,7 @@
 #include "platform/foundation/AppGroup.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/PNGRenderQueue.h"
 #include "platform/ui/Renderer.h"
@@ -156,6 +157,12 @@ void writeRender(json::Writer& writer, const WidgetConfiguration& widget,
                           size.width * scale, size.height * scale, std::nullopt});
     }
   }
+  // A render killed mid-write leaves the temporary it was writing; the next render of those
+  // pictures clears them away.
+  removeStaleTemporaries(options.outputDirectory, [&](std::string_view name) {
+    return std::any_of(pictures.begin(), pictures.end(),
+                       [&](const Picture& picture) { return picture.file.filename() == name; });
+  });
   // Drawn from the largest down (see PNGRenderQueue), listed in the order asked for.
   std::vector<Picture*> drawingOrder;
   for (auto& picture : pictures) drawingOrder.push_back(&picture);
