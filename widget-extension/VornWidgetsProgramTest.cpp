@@ -119,7 +119,8 @@ TEST_F(VornWidgetsProgramTest, AnAnswerThatCannotBeWrittenExitsOneWithOneLine) {
   for (const auto& c : cases) {
     const Outcome outcome = run(c.arguments, c.output);
     EXPECT_EQ(outcome.status, 1) << c.arguments[0] << ": " << outcome.errors;
-    EXPECT_EQ(outcome.errors, std::string("VornWidgets: cannot write the answer: ") + c.reason + "\n")
+    EXPECT_EQ(outcome.errors,
+              std::string("VornWidgets: cannot write the answer: ") + c.reason + "\n")
         << c.arguments[0];
   }
 }
