@@ -2,7 +2,9 @@
 
 // Test support (header only): the opens of one folder itself, seen through inotify. Each attempt
 // at a platform::FolderLock opens its folder, so a test sees a waiter trying the lock again (it
-// waits in sleeps, never in flock) and can act while it waits.
+// waits in sleeps, never in flock) and can act while it waits. Opens in a quick burst that nobody
+// read in between count once (inotify merges identical events), so await two or more to see a
+// waiter that tries again after a pause.
 
 #include <poll.h>
 #include <sys/inotify.h>

@@ -48,8 +48,8 @@ std::optional<AuthSession> SessionHolder::sessionIn(
 
 bool SessionHolder::isSuccessor(const std::optional<AuthSession>& stored,
                                 const AuthSession& spent) const {
-  return stored && stored->user.id == spent.user.id &&
-         stored->refreshToken != spent.refreshToken && stored->refreshToken != known_;
+  return stored && stored->user.id == spent.user.id && stored->refreshToken != spent.refreshToken &&
+         stored->refreshToken != known_;
 }
 
 void SessionHolder::setKnown(std::optional<std::string> refreshToken) {
@@ -130,7 +130,8 @@ Task<void> SessionHolder::storeRefreshed(AuthSession refreshed, AuthSession spen
       const auto stored = sessionIn(change.stored());
       {
         std::lock_guard lock(mutex_);
-        if (!stored || (stored->refreshToken != spent.refreshToken && stored->refreshToken != known_))
+        if (!stored ||
+            (stored->refreshToken != spent.refreshToken && stored->refreshToken != known_))
           return;
         // Ours: should the write below fail, the file still holds this one.
         known_ = stored->refreshToken;
@@ -139,7 +140,8 @@ Task<void> SessionHolder::storeRefreshed(AuthSession refreshed, AuthSession spen
       setKnown(refreshed.refreshToken);
     });
     const bool had = co_await std::move(changing);
-    if (!had) reportLockWaitedOut(*file_, lockWait_, "the refreshed session is kept for this run only");
+    if (!had)
+      reportLockWaitedOut(*file_, lockWait_, "the refreshed session is kept for this run only");
   } catch (const std::exception& error) {
     reportFailedWrite(error);
   }
@@ -192,8 +194,7 @@ Task<SessionHolder::Settled> SessionHolder::settleUnderLock(AuthSession spent, b
   co_return settled;
 }
 
-Task<std::optional<AuthSession>> SessionHolder::afterRefusal(AuthSession spent,
-                                                             bool spentElsewhere,
+Task<std::optional<AuthSession>> SessionHolder::afterRefusal(AuthSession spent, bool spentElsewhere,
                                                              std::function<bool()> wanted) {
   if (spentElsewhere) {
     // The winner stores its result a moment after the server has answered both of us.
