@@ -284,12 +284,14 @@ Task<std::optional<std::string>> AuthClient::accessToken() {
     if (!holder_.awaitsSuccessor()) co_return std::nullopt;
     // Signed out here for now: the key goes until another holder's result is stored.
     auto taking = session();
+    std::optional<std::string> token;
     try {
-      co_return (co_await std::move(taking)).accessToken;
+      const auto taken = co_await std::move(taking);
+      token = taken.accessToken;
     } catch (const AuthError& error) {
       if (error.kind() != AuthError::Kind::sessionMissing) throw;
     }
-    co_return std::nullopt;
+    co_return token;
   }
   auto pending = session();
   const auto valid = co_await std::move(pending);
