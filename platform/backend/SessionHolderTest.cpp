@@ -20,8 +20,11 @@ using namespace std::chrono_literals;
 class SessionHolderTest : public ::testing::Test {
  protected:
   AuthSession session(const std::string& refreshToken) const {
-    return {"access-" + refreshToken, "bearer", 3600,
-            Date::fromUnixTime(clock->now().unixTime() + 3600), refreshToken,
+    return {"access-" + refreshToken,
+            "bearer",
+            3600,
+            Date::fromUnixTime(clock->now().unixTime() + 3600),
+            refreshToken,
             {*Uuid::parse("9d818a28-21be-4fc8-bfeb-839144889cc0"), "learner@example.com"}};
   }
   std::optional<std::string> storedToken() const {
