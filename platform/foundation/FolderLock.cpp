@@ -18,8 +18,8 @@
 namespace platform {
 namespace {
 
-// A folder removed and made again this often while we take its lock is left unguarded rather
-// than waited for without end.
+// A folder removed and made again this often while we take its lock is given up on
+// (unavailable) rather than followed without end.
 constexpr int kAttempts = 8;
 
 // The sleeps between attempts of a wait: short at first, as holders keep the lock for a few
