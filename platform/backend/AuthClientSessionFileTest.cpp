@@ -307,7 +307,8 @@ TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWait
            run(client->session());
          }
          const auto refreshes = requestsTo("/auth/v1/token");
-         EXPECT_EQ(run(idle.client->session()), client->currentSession());
+         const auto taken = run(idle.client->session());
+         EXPECT_EQ(taken, client->currentSession());
          EXPECT_EQ(requestsTo("/auth/v1/token"), refreshes) << "a spent token went out";
          clock->advance(3590);
          EXPECT_NO_THROW(run(client->session())) << "the sign-in was revoked";
@@ -327,10 +328,13 @@ TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWait
          ASSERT_TRUE(runUntil([&] { return winner.done && lost.done; }, 15'000ms));
          ASSERT_FALSE(winner.failure) << describeFailure(winner.failure);
          EXPECT_EQ(stored(), winner.session);
-         EXPECT_EQ(run(loser.client->session()), winner.session);
+         // The loser's next request takes what the winner stored.
+         EXPECT_EQ(run(loser.client->accessToken()), winner.session->accessToken);
+         EXPECT_EQ(loser.client->currentSession(), winner.session);
          EXPECT_EQ(anotherHolder().client->currentSession(), winner.session);
          clock->advance(3590);
-         EXPECT_EQ(stored(), run(client->session()));
+         const auto later = run(client->session());
+         EXPECT_EQ(stored(), later);
        }},
       {"sign-out while another holder keeps the lock", false,
        [&] {
