@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <thread>
 
 namespace platform::testing {
 namespace {
@@ -76,11 +77,15 @@ struct LoopbackAuth::State {
   };
   struct Refresh {
     std::string sessionId;
-    bool used = false;
+    std::string parent;  // the token it was exchanged for; empty for a sign-in's first
+    int issued = 0;      // the order of issue, so that the latest unspent one is the active one
+    bool spent = false;
+    double spentAt = 0;  // seconds since 1970
   };
   struct Session {
     std::string userId;
     bool live = true;
+    bool reuseDetected = false;  // ended for a spent token presented again
   };
 
   mutable std::mutex mutex;
@@ -88,6 +93,10 @@ struct LoopbackAuth::State {
   double tokenLifetime = 3600;
   double codeLifetime = 3600;
   bool verifyAnswersUserOnly = false;
+  bool singleUseRefreshTokens = false;
+  double reuseInterval = 10;
+  std::chrono::milliseconds refreshAnswerDelay{0};
+  int delayedRefreshAnswers = 0;
   std::function<void(const std::string&, const std::string&)> codeSink;
   std::map<std::string, User> users;  // by e-mail in lower case
   std::map<std::string, Code> codes;  // by e-mail in lower case
@@ -128,7 +137,10 @@ struct LoopbackAuth::State {
     return w.take();
   }
 
-  IssuedSession issue(const std::string& userId, std::string sessionId = {}) {
+  // A new access token of the sign-in `sessionId` (a new sign-in when empty), with a new refresh
+  // token exchanged for `parent`, or with the refresh token `keep` already issued.
+  IssuedSession issue(const std::string& userId, std::string sessionId = {},
+                      const std::string& parent = {}, const std::string& keep = {}) {
     if (sessionId.empty()) {
       sessionId = newId();
       sessions[sessionId] = {userId, true};
@@ -136,13 +148,25 @@ struct LoopbackAuth::State {
     ++counter;
     IssuedSession issued;
     issued.accessToken = "loopback-access-" + std::to_string(counter) + "-" + hex();
-    issued.refreshToken = "loopback-refresh-" + std::to_string(counter) + "-" + hex();
+    issued.refreshToken =
+        keep.empty() ? "loopback-refresh-" + std::to_string(counter) + "-" + hex() : keep;
     issued.expiresIn = static_cast<std::int64_t>(tokenLifetime);
     issued.expiresAt = static_cast<std::int64_t>(std::floor(unixNow() + tokenLifetime));
     issued.userId = userId;
     accessTokens[issued.accessToken] = {sessionId, static_cast<double>(issued.expiresAt)};
-    refreshTokens[issued.refreshToken] = {sessionId, false};
+    if (keep.empty()) refreshTokens[issued.refreshToken] = {sessionId, parent, counter};
     return issued;
+  }
+
+  // The latest unspent refresh token of a sign-in, its token; empty when none is.
+  std::string activeToken(const std::string& sessionId) const {
+    const std::pair<const std::string, Refresh>* active = nullptr;
+    for (const auto& entry : refreshTokens) {
+      if (entry.second.sessionId == sessionId && !entry.second.spent &&
+          (!active || entry.second.issued > active->second.issued))
+        active = &entry;
+    }
+    return active ? active->first : std::string();
   }
 
   std::string sessionJSON(const IssuedSession& issued) const {
@@ -194,15 +218,36 @@ struct LoopbackAuth::State {
     }
     const auto body = json::decode<RefreshBody>(request.body, json::DateForm::iso8601);
     const auto found = refreshTokens.find(body.refreshToken);
-    if (found == refreshTokens.end() || !sessions[found->second.sessionId].live) {
+    const auto alreadyUsed = [] {
+      return errorAnswer(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
+    };
+    if (found == refreshTokens.end()) {
       return errorAnswer(400, "refresh_token_not_found",
                          "Invalid Refresh Token: Refresh Token Not Found");
     }
-    if (found->second.used)
-      return errorAnswer(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
-    found->second.used = true;
-    const auto sessionId = found->second.sessionId;
-    return {200, {}, sessionJSON(issue(sessions[sessionId].userId, sessionId))};
+    Refresh& token = found->second;
+    Session& session = sessions[token.sessionId];
+    if (!session.live) {
+      if (session.reuseDetected) return alreadyUsed();
+      return errorAnswer(400, "refresh_token_not_found",
+                         "Invalid Refresh Token: Refresh Token Not Found");
+    }
+    const std::string sessionId = token.sessionId;
+    if (!token.spent) {
+      token.spent = true;
+      token.spentAt = unixNow();
+      return {200, {}, sessionJSON(issue(session.userId, sessionId, found->first))};
+    }
+    if (singleUseRefreshTokens) return alreadyUsed();
+    const std::string active = activeToken(sessionId);
+    if (!active.empty() && refreshTokens[active].parent == found->first)
+      return {200, {}, sessionJSON(issue(session.userId, sessionId, {}, active))};
+    if (unixNow() - token.spentAt < reuseInterval)
+      return {200, {}, sessionJSON(issue(session.userId, sessionId, found->first))};
+    // Taken as a stolen token: the whole sign-in ends.
+    session.live = false;
+    session.reuseDetected = true;
+    return alreadyUsed();
   }
 
   LoopbackResponse user(const LoopbackRequest& request) {
@@ -236,7 +281,19 @@ struct LoopbackAuth::State {
     if (request.header("Apikey") != std::string(LoopbackBackend::publishableKey)) {
       return errorAnswer(401, "no_authorization", "Invalid API key");
     }
+    std::chrono::milliseconds answerDelay{0};
+    auto response = handleLocked(request, answerDelay);
+    std::this_thread::sleep_for(answerDelay);
+    return response;
+  }
+
+  LoopbackResponse handleLocked(const LoopbackRequest& request,
+                                std::chrono::milliseconds& answerDelay) {
     std::lock_guard lock(mutex);
+    if (request.path == "/auth/v1/token" && delayedRefreshAnswers > 0) {
+      --delayedRefreshAnswers;
+      answerDelay = refreshAnswerDelay;
+    }
     try {
       if (request.method == "POST" && request.path == "/auth/v1/otp") return otp(request);
       if (request.method == "POST" && request.path == "/auth/v1/verify") return verify(request);
@@ -292,6 +349,22 @@ void LoopbackAuth::setCodeLifetime(double seconds) {
 void LoopbackAuth::setVerifyAnswersUserOnly(bool userOnly) {
   std::lock_guard lock(state_->mutex);
   state_->verifyAnswersUserOnly = userOnly;
+}
+
+void LoopbackAuth::setSingleUseRefreshTokens(bool singleUse) {
+  std::lock_guard lock(state_->mutex);
+  state_->singleUseRefreshTokens = singleUse;
+}
+
+void LoopbackAuth::setRefreshTokenReuseInterval(double seconds) {
+  std::lock_guard lock(state_->mutex);
+  state_->reuseInterval = seconds;
+}
+
+void LoopbackAuth::delayRefreshAnswers(std::chrono::milliseconds delay, int count) {
+  std::lock_guard lock(state_->mutex);
+  state_->refreshAnswerDelay = delay;
+  state_->delayedRefreshAnswers = count;
 }
 
 void LoopbackAuth::onCodeSent(

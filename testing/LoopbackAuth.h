@@ -6,8 +6,14 @@
 //   "magiclink" for a confirmed one; 422 otp_disabled for an unknown user without create_user;
 // - POST /verify {"email","token","type"}: a session for the right code of the right kind within
 //   its lifetime (the code is then used up), else 403 otp_expired;
-// - POST /token?grant_type=refresh_token {"refresh_token"}: a new session; the old refresh token
-//   is used up (400 refresh_token_already_used), an unknown one 400 refresh_token_not_found;
+// - POST /token?grant_type=refresh_token {"refresh_token"}: a new access token and a new refresh
+//   token of the same sign-in; the one presented is spent. Spent tokens follow the real service's
+//   rotation rules: the active token's immediate parent gets the active token back (a client that
+//   could not store its result), any spent token within the reuse interval of its spending (10 s
+//   unless set) is exchanged again, and any other spent token is taken as stolen: the sign-in
+//   ends and every token of it is refused from then on (400 refresh_token_already_used). With
+//   single-use tokens set, every spent token is refused so and nothing else ends. An unknown
+//   token, or one of a sign-in ended by sign-out, is 400 refresh_token_not_found;
 // - GET /user: the user of a valid bearer token, else 401 bad_jwt;
 // - POST /logout?scope=global|local|others: ends sessions, 204.
 // Users and codes are kept by the address in lower case, so the letter case of an address never
@@ -19,6 +25,7 @@
 
 #include "platform/foundation/Date.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +45,13 @@ class LoopbackAuth {
   // The answer of /verify carries only the user, without a session (as a pending e-mail change
   // does on the real server).
   void setVerifyAnswersUserOnly(bool userOnly);
+  // Refresh tokens are exchanged once, strictly (see above); off by default.
+  void setSingleUseRefreshTokens(bool singleUse);
+  // How long after its spending a refresh token may be exchanged again (10 s unless set).
+  void setRefreshTokenReuseInterval(double seconds);
+  // The next `count` refreshes are handled at once (their tokens rotate) and answered `delay`
+  // later, as on a slow network.
+  void delayRefreshAnswers(std::chrono::milliseconds delay, int count = 1);
 
   // Called with the address (in lower case) and the code each time a code is "e-mailed", on the
   // server's thread, while no other request of the service is handled.

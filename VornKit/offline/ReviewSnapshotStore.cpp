@@ -34,6 +34,16 @@ void reportWriteFailure(const fs::path& file, std::exception_ptr failure) {
                        describeError(failure) + " —— 该次离线数据可能丢失。");
 }
 
+// The wait for another store's change lock on `folder` ended at its bound.
+void reportLockWaitedOut(const fs::path& file, const fs::path& folder) {
+  const auto timedOut = std::make_error_code(std::errc::timed_out);
+  reportWriteFailure(file,
+                     std::make_exception_ptr(platform::FileError(
+                         "another process kept " + folder.string() + " locked for " +
+                             std::to_string(ReviewSnapshotStore::lockWait.count() / 1000) + " s",
+                         timedOut)));
+}
+
 // Moves an unreadable file out of the way, so that the next write starts afresh and the next
 // read finds no file, while its bytes stay for whoever wants to look at them.
 void moveAside(const fs::path& file) {
@@ -109,14 +119,16 @@ void ReviewSnapshotStore::createDirectory() const {
   }
 }
 
-ReviewSnapshotStore::Changing ReviewSnapshotStore::beginChange() {
+ReviewSnapshotStore::Changing ReviewSnapshotStore::beginChange(const fs::path& file) {
   std::unique_lock thread(mutex_);
-  return Changing{std::move(thread), lockFolders()};
+  Changing changing{std::move(thread), lockFolders()};
+  if (changing.waitedOut()) reportLockWaitedOut(file, dir_.parent_path());
+  return changing;
 }
 
 platform::FolderLock ReviewSnapshotStore::lockFolders() const {
   // The "offline_review" folder: clear() never removes it, so every store locks the same one.
-  return platform::FolderLock::lock(dir_.parent_path());
+  return platform::FolderLock::lock(dir_.parent_path(), lockWait);
 }
 
 template <class T>
@@ -141,7 +153,8 @@ std::optional<T> ReviewSnapshotStore::readFile(const fs::path& file, const Chang
     }
   }
   reportReadFailure(file, failure);
-  moveAside(file);
+  // Another store that kept the lock past the bound may be replacing the file this moment.
+  if (!(locked && locked->status() == platform::FolderLock::Status::busy)) moveAside(file);
   return std::nullopt;
 }
 
@@ -173,14 +186,16 @@ std::vector<Entry> ReviewSnapshotStore::readQueue(const fs::path& file, const Ch
 template <class Entry>
 void ReviewSnapshotStore::removeItems(const std::set<platform::Uuid>& ids, const fs::path& file) {
   if (ids.empty()) return;
-  const Changing changing = beginChange();
+  const Changing changing = beginChange(file);
+  if (changing.waitedOut()) return;
   auto queue = readQueue<Entry>(file, &changing);
   std::erase_if(queue, [&](const Entry& entry) { return ids.contains(entry.id); });
   writeFile(queue, file);
 }
 
 void ReviewSnapshotStore::saveSnapshot(const ReviewSnapshot& snapshot) {
-  const Changing changing = beginChange();
+  const Changing changing = beginChange(snapshotURL_);
+  if (changing.waitedOut()) return;
   writeFile(snapshot, snapshotURL_);
 }
 
@@ -190,7 +205,8 @@ std::optional<ReviewSnapshot> ReviewSnapshotStore::loadSnapshot() {
 }
 
 bool ReviewSnapshotStore::enqueueProgress(const PendingProgressWrite& write) {
-  const Changing changing = beginChange();
+  const Changing changing = beginChange(progressQueueURL_);
+  if (changing.waitedOut()) return false;
   auto queue = readQueue<PendingProgressWrite>(progressQueueURL_, &changing);
   // Two processes' saves of one word may be queued in either order; the later review wins, as
   // it does on the backend, so the older one must not take its place in the queue.
@@ -212,7 +228,8 @@ std::vector<PendingProgressWrite> ReviewSnapshotStore::loadProgressQueue() {
 }
 
 void ReviewSnapshotStore::replaceProgressQueue(const std::vector<PendingProgressWrite>& queue) {
-  const Changing changing = beginChange();
+  const Changing changing = beginChange(progressQueueURL_);
+  if (changing.waitedOut()) return;
   writeFile(queue, progressQueueURL_);
 }
 
@@ -227,7 +244,8 @@ std::int64_t ReviewSnapshotStore::pendingProgressCount() {
 }
 
 bool ReviewSnapshotStore::enqueueReview(const PendingReviewWrite& write) {
-  const Changing changing = beginChange();
+  const Changing changing = beginChange(reviewsQueueURL_);
+  if (changing.waitedOut()) return false;
   auto queue = readQueue<PendingReviewWrite>(reviewsQueueURL_, &changing);
   queue.push_back(write);
   return writeFile(queue, reviewsQueueURL_);
@@ -239,7 +257,8 @@ std::vector<PendingReviewWrite> ReviewSnapshotStore::loadReviewQueue() {
 }
 
 void ReviewSnapshotStore::replaceReviewQueue(const std::vector<PendingReviewWrite>& queue) {
-  const Changing changing = beginChange();
+  const Changing changing = beginChange(reviewsQueueURL_);
+  if (changing.waitedOut()) return;
   writeFile(queue, reviewsQueueURL_);
 }
 
@@ -249,7 +268,8 @@ void ReviewSnapshotStore::removeReviewItems(const std::set<platform::Uuid>& ids)
 
 void ReviewSnapshotStore::patchSnapshotProgress(platform::Uuid wordId, platform::Uuid /*userId*/,
                                                 const WordProgressUpdate& update) {
-  const Changing changing = beginChange();
+  const Changing changing = beginChange(snapshotURL_);
+  if (changing.waitedOut()) return;
   auto snapshot = readFile<ReviewSnapshot>(snapshotURL_, &changing);
   if (!snapshot) return;
   const auto row = std::ranges::find(snapshot->progress, wordId, &WordProgress::wordId);
@@ -259,7 +279,9 @@ void ReviewSnapshotStore::patchSnapshotProgress(platform::Uuid wordId, platform:
 }
 
 void ReviewSnapshotStore::clear() {
-  const Changing changing = beginChange();
+  // Past the lock's bound it goes on unguarded: the user's files must go all the same.
+  const std::lock_guard thread(mutex_);
+  const platform::FolderLock folders = lockFolders();
   removeTree(dir_);
   try {
     createDirectory();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,7 +44,11 @@ namespace vorn {
 // and the offline data source's flushes take its lock (see `directory()`). A call waits in its
 // thread while another store changes files (for one file operation: no holder waits for anything
 // else). Reads that only read take no such lock: each file is replaced whole, so they see the old
-// file or the new one.
+// file or the new one. The wait for another store's lock is made of short sleeps (no thread
+// blocks in flock) and ends after `lockWait`: a store that kept the lock that long is stopped or
+// stalled. A change whose wait ends so is not made: it prints one "[ReviewSnapshotStore] 写入失败"
+// line naming the lock, as a failed write does, and an enqueue then gives false; clear() goes on
+// unguarded (the user's files must still go), and an unreadable file is not moved aside.
 class ReviewSnapshotStore {
  public:
   static constexpr std::string_view directoryName = "offline_review";
@@ -56,6 +61,9 @@ class ReviewSnapshotStore {
   // write that would make one larger fails: the snapshot of 5000 enriched words is about 7 MB,
   // and decoding a file takes several times its size in memory while it runs.
   static constexpr std::uintmax_t maxFileSize = 64u << 20;
+
+  // How long a changing call waits for another store's change lock.
+  static constexpr std::chrono::milliseconds lockWait = platform::FolderLock::defaultBound;
 
   // Called with the file a write is about to replace, after the new content is whole in its
   // temporary file and before it takes the file's place; whatever it throws fails that write
@@ -125,8 +133,13 @@ class ReviewSnapshotStore {
   struct Changing {
     std::unique_lock<std::mutex> thread;
     platform::FolderLock folders;
+    // Whether the wait for another store's lock ended at its bound (the change is then not
+    // made, see above).
+    bool waitedOut() const { return folders.status() == platform::FolderLock::Status::busy; }
   };
-  Changing beginChange();
+  // `file` is the file the change is for, named in the line printed when the wait ends at its
+  // bound (clear() takes the lock itself: it prints nothing).
+  Changing beginChange(const std::filesystem::path& file);
   platform::FolderLock lockFolders() const;
 
   // `changing` is the caller's lock, if it holds one: moving an unreadable file aside takes it

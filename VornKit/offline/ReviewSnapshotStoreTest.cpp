@@ -17,7 +17,7 @@
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/FolderLock.h"
-#include "testing/BlockedFlock.h"
+#include "testing/FolderOpens.h"
 
 namespace vorn {
 namespace {
@@ -270,10 +270,12 @@ TEST_F(ReviewSnapshotStoreTest, AnUnreadableFileIsMovedAsideOnce) {
 // file while a load has just read it: the load must not move the new file aside.
 TEST_F(ReviewSnapshotStoreTest, AnUnreadableFileReplacedMeanwhileIsReadAgainNotMovedAside) {
   put("snapshot.json", "not json");
-  auto otherStore = std::make_optional(platform::FolderLock::lock(base / "offline_review"));
+  auto otherStore = std::make_optional(platform::FolderLock::tryLock(base / "offline_review"));
+  ASSERT_TRUE(otherStore->held());
+  platform::testing::FolderOpens attempts(base / "offline_review");
   std::optional<ReviewSnapshot> loaded;
   std::thread loading([&] { loaded = store->loadSnapshot(); });
-  const bool loadWaits = platform::testing::awaitBlockedFlock();
+  const bool loadWaits = attempts.await(2);  // it has tried the change lock again
   if (loadWaits) {
     platform::writeFileAtomically(dir / "snapshot.json",
                                   platform::json::encode(sampleSnapshot(), kFiles));

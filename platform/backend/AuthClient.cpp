@@ -6,7 +6,6 @@
 #include "platform/backend/CallbackURL.h"
 #include "platform/concurrency/Cancellation.h"
 #include "platform/concurrency/Spawn.h"
-#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/JsonError.h"
 #include "platform/http/HttpResponse.h"
 #include "platform/http/UrlEncoding.h"
@@ -79,17 +78,10 @@ void writeCaptcha(json::Writer& w, const std::optional<std::string>& captchaToke
 }  // namespace
 
 AuthClient::AuthClient(std::weak_ptr<BackendClient> backend, AuthClientOptions options)
-    : backend_(std::move(backend)), options_(std::move(options)) {
-  if (auto stored = options_.storage->load()) {
-    try {
-      session_ = AuthSession::decode(*stored, now());
-    } catch (const json::DecodingError&) {
-      // A garbled file is no session; it stays where it is for the user to look at, and is
-      // replaced only by the next sign-in.
-      diagnostic("The stored sign-in session could not be read; signed out.");
-    }
-  }
-}
+    : backend_(std::move(backend)),
+      options_(std::move(options)),
+      holder_(options_.storage, options_.clock, expiryMargin),
+      session_(holder_.load()) {}
 
 std::shared_ptr<AuthClient> AuthClient::install(const std::shared_ptr<BackendClient>& backend,
                                                 AuthClientOptions options) {
@@ -161,33 +153,11 @@ void AuthClient::keep(std::optional<AuthSession> session, std::optional<AuthChan
   if (event) emit(*event, session);
 }
 
-void AuthClient::store(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event) {
-  write([&](const keychain::SessionFile& file) {
-    if (session) {
-      file.save(session->encode());
-    } else {
-      file.remove();
-    }
-  });
+Task<void> AuthClient::store(std::optional<AuthSession> session,
+                             std::optional<AuthChangeEvent> event) {
+  auto writing = holder_.replace(session);
+  co_await std::move(writing);
   keep(std::move(session), event);
-}
-
-void AuthClient::write(const std::function<void(const keychain::SessionFile&)>& change) const {
-  try {
-    change(*options_.storage);
-  } catch (const std::exception& error) {
-    // The session stays in effect for this run; the next start finds the older file.
-    diagnostic(std::string("The sign-in session could not be kept: ") + error.what());
-  }
-}
-
-std::optional<AuthSession> AuthClient::sessionIn(const std::optional<std::string>& stored) const {
-  if (!stored) return std::nullopt;
-  try {
-    return AuthSession::decode(*stored, now());
-  } catch (const json::DecodingError&) {
-    return std::nullopt;
-  }
 }
 
 Task<AuthSession> AuthClient::session() {
@@ -197,7 +167,12 @@ Task<AuthSession> AuthClient::session() {
 
 Task<AuthSession> AuthClient::sessionBody() {
   auto current = currentSession();
-  if (!current) throw AuthError::sessionMissing();
+  if (!current) {
+    // Forgotten when another holder spent its token: that holder's result, once it is stored.
+    current = holder_.awaitedSuccessor();
+    if (!current) throw AuthError::sessionMissing();
+    keep(current, AuthChangeEvent::signedIn);
+  }
   if (!options_.autoRefreshToken || !current->expiresWithin(expiryMargin, now()))
     co_return *current;
   auto pending = refreshBody(*current);
@@ -248,70 +223,47 @@ Task<void> AuthClient::runRefresh(std::shared_ptr<AuthClient> self,
   // A sign-in or sign-out that lands while the refresh is away replaces or removes the session;
   // the refresh's outcome then belongs to a session that is gone and must not overwrite or
   // remove what took its place, in memory or in the file.
-  const auto stillCurrent = [&] {
+  const auto stillCurrent = [self, token = refreshing.refreshToken] {
     const auto current = self->currentSession();
-    return current && current->refreshToken == refreshing.refreshToken;
+    return current && current->refreshToken == token;
   };
-  const auto holdsRefreshing = [&](const std::optional<std::string>& stored) {
-    const auto session = self->sessionIn(stored);
-    return session && session->refreshToken == refreshing.refreshToken;
-  };
-  std::optional<std::chrono::steady_clock::duration> successorGrace;
+  auto& holder = self->holder_;
+  auto plan = holder.beforeRefresh(refreshing);
+  std::optional<bool> refusedAsSpent;
   try {
-    auto pending = self->requestRefresh(refreshing.refreshToken);
-    flight->session = co_await std::move(pending);
-    if (stillCurrent()) {
-      // The file first, as store() does: a crash in between must not leave the spent token there.
-      self->write([&](const keychain::SessionFile& file) {
-        file.saveIf(flight->session->encode(), holdsRefreshing);
-      });
-      self->keep(flight->session, AuthChangeEvent::tokenRefreshed);
+    if (plan.take) {
+      flight->session = std::move(plan.take);
+    } else {
+      auto pending = self->requestRefresh(plan.spend.refreshToken);
+      flight->session = co_await std::move(pending);
+      // The file first, as a sign-in does: a crash in between must not leave the spent token
+      // there.
+      if (stillCurrent()) {
+        auto storing = holder.storeRefreshed(*flight->session, plan.spend, stillCurrent);
+        co_await std::move(storing);
+      }
     }
+    if (stillCurrent()) self->keep(flight->session, AuthChangeEvent::tokenRefreshed);
   } catch (const BackendError& error) {
     flight->failure = std::current_exception();
-    // A spent token was most likely spent by another holder of the file, whose result is its
-    // to store, a moment after the server has answered both of us.
-    if (endsSession(error)) {
-      successorGrace = error.code() == "refresh_token_already_used"
-                           ? std::chrono::steady_clock::duration(rotationGrace)
-                           : std::chrono::steady_clock::duration::zero();
-    }
+    if (endsSession(error)) refusedAsSpent = error.code() == "refresh_token_already_used";
   } catch (...) {
     // Offline or a server fault: the session stays stored and the next use tries again.
     flight->failure = std::current_exception();
   }
-  if (successorGrace) {
-    auto reading = self->storedSuccessor(refreshing, *successorGrace);
-    flight->session = co_await std::move(reading);
+  if (refusedAsSpent) {
+    auto settling = holder.afterRefusal(plan.spend, *refusedAsSpent, stillCurrent);
+    flight->session = co_await std::move(settling);
     if (flight->session) {
       flight->failure = nullptr;
       if (stillCurrent()) self->keep(flight->session, AuthChangeEvent::tokenRefreshed);
     } else if (stillCurrent()) {
-      self->write([&](const keychain::SessionFile& file) { file.removeIf(holdsRefreshing); });
       self->keep(std::nullopt, AuthChangeEvent::signedOut);
     }
   }
   flight->finished = true;
   if (self->flight_ == flight) self->flight_.reset();
   for (const auto& waiter : flight->waiters) waiter->cancel();
-}
-
-Task<std::optional<AuthSession>> AuthClient::storedSuccessor(
-    AuthSession failed, std::chrono::steady_clock::duration grace) {
-  constexpr auto pollInterval = std::chrono::milliseconds(25);
-  const auto deadline = std::chrono::steady_clock::now() + grace;
-  boost::asio::steady_timer timer(actor_.executor());
-  for (;;) {
-    auto stored = sessionIn(options_.storage->load());
-    if (!stored) co_return std::nullopt;
-    if (stored->refreshToken != failed.refreshToken) {
-      if (stored->user.id != failed.user.id) co_return std::nullopt;
-      co_return stored;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) co_return std::nullopt;
-    timer.expires_after(pollInterval);
-    co_await timer.async_wait(boost::asio::use_awaitable);
-  }
 }
 
 Task<AuthSession> AuthClient::requestRefresh(std::string refreshToken) {
@@ -328,7 +280,19 @@ Task<AuthSession> AuthClient::requestRefresh(std::string refreshToken) {
 }
 
 Task<std::optional<std::string>> AuthClient::accessToken() {
-  if (!currentSession()) co_return std::nullopt;
+  if (!currentSession()) {
+    if (!holder_.awaitsSuccessor()) co_return std::nullopt;
+    // Signed out here for now: the key goes until another holder's result is stored.
+    auto taking = session();
+    std::optional<std::string> token;
+    try {
+      const auto taken = co_await std::move(taking);
+      token = taken.accessToken;
+    } catch (const AuthError& error) {
+      if (error.kind() != AuthError::Kind::sessionMissing) throw;
+    }
+    co_return token;
+  }
   auto pending = session();
   const auto valid = co_await std::move(pending);
   co_return valid.accessToken;
@@ -384,7 +348,10 @@ Task<AuthResponse> AuthClient::verifyBody(BackendRequest verify) {
     return AuthResponse{std::nullopt,
                         json::decode<AuthUser>(response.body, json::DateForm::iso8601)};
   });
-  if (answer.session) store(answer.session, AuthChangeEvent::signedIn);
+  if (answer.session) {
+    auto storing = store(answer.session, AuthChangeEvent::signedIn);
+    co_await std::move(storing);
+  }
   co_return answer;
 }
 
@@ -415,7 +382,8 @@ Task<AuthSession> AuthClient::sessionFromURLBody(std::string url) {
       [&] { return json::decode<AuthUser>(response.body, json::DateForm::iso8601); });
   AuthSession session{*accessToken, *tokenType,    *expiresIn,
                       expiresAt,    *refreshToken, std::move(user)};
-  store(session, AuthChangeEvent::signedIn);
+  auto storing = store(session, AuthChangeEvent::signedIn);
+  co_await std::move(storing);
   if (callback.value("type") == "recovery") emit(AuthChangeEvent::passwordRecovery, session);
   co_return session;
 }
@@ -442,7 +410,10 @@ Task<void> AuthClient::signOutBody(SignOutScope scope) {
       accessToken = current->accessToken;
     }
   } else {
-    store(std::nullopt, AuthChangeEvent::signedOut);
+    // Forgotten before anything is awaited, the lock on the session folder included.
+    keep(std::nullopt, AuthChangeEvent::signedOut);
+    auto removing = holder_.replace(std::nullopt);
+    co_await std::move(removing);
     auto pending = signOutToken(*signedIn);
     accessToken = co_await std::move(pending);
   }

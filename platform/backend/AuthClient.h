@@ -15,15 +15,12 @@
 // in an error's text.
 //
 // Several holders may share one session file (another client, in this process or another, made
-// for the same backend). The server takes each refresh token once, so when two of them refresh
-// at once one loses; the loser then takes the session the winner stored, if it is of the same
-// user, instead of signing out. Writes to the file are ordered so that no holder undoes
-// another's: a sign-in or sign-out replaces or removes whatever is stored (the last one wins);
-// a refresh stores its result only while the file still holds the session it refreshed; a
-// refresh that ends the session removes the file only while it still holds that session.
+// for the same backend). SessionHolder keeps the rules by which they share it: which stored
+// session is current, when the file is written or removed, how long a write waits for the lock.
 
 #include "platform/backend/AuthTypes.h"
 #include "platform/backend/BackendRequest.h"
+#include "platform/backend/SessionHolder.h"
 #include "platform/concurrency/Actor.h"
 #include "platform/concurrency/AsyncStream.h"
 #include "platform/concurrency/Task.h"
@@ -85,8 +82,8 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   AuthClient& operator=(const AuthClient&) = delete;
 
   // A refresh whose token was spent by another holder waits this long for that holder to store
-  // its result before the session counts as ended.
-  static constexpr std::chrono::seconds rotationGrace{2};
+  // its result before the session counts as ended here.
+  static constexpr std::chrono::seconds rotationGrace = SessionHolder::rotationGrace;
   // How long sign-out waits for a valid access token (a refresh under way) before it ends the
   // sessions on the server with the token it has.
   static constexpr std::chrono::seconds signOutTokenWait{3};
@@ -94,9 +91,9 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // A valid session: the stored one, refreshed through the backend when it is about to expire;
   // one refresh runs at a time and every caller waiting meanwhile gets its result. Throws
   // AuthError::sessionMissing when nobody is signed in, and the refresh's error (BackendError,
-  // HttpError) when it fails. When the server says the refresh token is spent or unknown, the
-  // session file is read again: a session of the same user that another holder stored meanwhile
-  // is taken and given; otherwise the user is signed out here.
+  // HttpError) when it fails. A newer session of the same user that another holder stored is
+  // taken instead of a refresh, or instead of signing out when the server says the token is
+  // spent or unknown (see SessionHolder); otherwise the user is signed out here.
   // A caller cancelled while it waits gets CancellationError; the refresh goes on for the rest.
   Task<AuthSession> session();
 
@@ -123,13 +120,14 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // tokens, and the backend's errors.
   Task<AuthSession> sessionFromURL(std::string url);
 
-  // Ends sessions on the server by `scope`. For global and local the stored session is removed
-  // and forgotten (and signedOut sent) before anything is awaited, so the device is signed out at
-  // once even when the server cannot be reached or a refresh hangs; a refresh under way then
-  // keeps nothing. The server is then called with a valid access token: the one held, or the
-  // result of a refresh when it is about to expire, awaited at most `signOutTokenWait` (after
-  // that the token held is sent). Nothing is sent when nobody is signed in. The server's
-  // "already gone" answers (401, 403, 404) are no failure; others are thrown.
+  // Ends sessions on the server by `scope`. For global and local the session is forgotten (and
+  // signedOut sent) before anything is awaited, then the stored one is removed, so the device is
+  // signed out at once even when the server cannot be reached, a refresh hangs or another holder
+  // keeps the session folder locked; a refresh under way then keeps nothing. The server is then
+  // called with a valid access token: the one held, or the result of a refresh when it is about to
+  // expire, awaited at most `signOutTokenWait` (after that the token held is sent). Nothing is sent
+  // when nobody is signed in. The server's "already gone" answers (401, 403, 404) are no failure;
+  // others are thrown.
   Task<void> signOut(SignOutScope scope = SignOutScope::global);
 
   // A new stream of auth events: first initialSession with the session that is valid now (or
@@ -172,14 +170,6 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   Task<bool> awaitFlight(std::shared_ptr<RefreshFlight> flight,
                          std::optional<std::chrono::steady_clock::duration> bound);
   Task<AuthSession> requestRefresh(std::string refreshToken);
-  // The session of `failed`'s user that another holder stored in place of `failed`, read from the
-  // file; when the file still holds `failed`, read again for up to `grace` (the other holder may
-  // not have stored its result yet). Nothing when the file holds no session, another user's, or
-  // still `failed` after the grace.
-  Task<std::optional<AuthSession>> storedSuccessor(AuthSession failed,
-                                                   std::chrono::steady_clock::duration grace);
-  // The session a text of the session file holds; nothing for no text or a garbled one.
-  std::optional<AuthSession> sessionIn(const std::optional<std::string>& stored) const;
   Task<AuthResponse> verifyBody(BackendRequest request);
   Task<AuthSession> sessionFromURLBody(std::string url);
   Task<void> signOutBody(SignOutScope scope);
@@ -188,14 +178,13 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
 
   // Keeps `session` in memory and sends `event` to every stream; the file is left alone.
   void keep(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event);
-  // keep(), and the file then holds `session` (or none), whatever it held.
-  void store(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event);
-  // Runs a write of the session file; a failure is printed, and the session stays in effect.
-  void write(const std::function<void(const keychain::SessionFile&)>& change) const;
+  // The file holds `session` (or none), whatever it held, then keep().
+  Task<void> store(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event);
   void emit(AuthChangeEvent event, const std::optional<AuthSession>& session);
 
   const std::weak_ptr<BackendClient> backend_;
   const AuthClientOptions options_;
+  SessionHolder holder_;
   Actor actor_;
   std::shared_ptr<RefreshFlight> flight_;  // on actor_ only
   mutable std::mutex mutex_;

@@ -3,14 +3,21 @@
 
 #include "platform/backend/AuthClient.h"
 
+#include "platform/backend/AuthError.h"
 #include "platform/backend/AuthTestFixture.h"
 #include "platform/backend/BackendError.h"
 #include "platform/backend/TableQuery.h"
 #include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/FolderLock.h"
 #include "platform/http/HttpClient.h"
+#include "testing/FolderOpens.h"
 #include "testing/LoopbackBackend.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 #include <atomic>
 #include <chrono>
@@ -71,12 +78,12 @@ class AuthClientSessionFileTest : public AuthTestFixture {
     std::shared_ptr<BackendClient> backend;
     std::shared_ptr<AuthClient> client;
   };
-  Holder anotherHolder() {
+  Holder anotherHolder(BeforeReplaceHook beforeReplace = {}) {
     auto backend = BackendClient::create(
         server.url(), std::string(platform::testing::LoopbackBackend::publishableKey),
         http::HttpClient::create());
-    auto file = std::make_shared<keychain::SessionFile>(storage->path().parent_path(),
-                                                        "sb-test-auth-token");
+    auto file = std::make_shared<keychain::SessionFile>(
+        storage->path().parent_path(), "sb-test-auth-token", std::move(beforeReplace));
     auto client = AuthClient::install(backend, {file, AuthFlowType::implicit, true, false, clock});
     return {backend, client};
   }
@@ -108,6 +115,7 @@ class AuthClientSessionFileTest : public AuthTestFixture {
 };
 
 TEST_F(AuthClientSessionFileTest, TwoHoldersRefreshingAtOnceBothStaySignedInOnTheWinnersSession) {
+  auth.setSingleUseRefreshTokens(true);  // the loser is refused, and takes the winner's session
   const auto first = signIn();
   const auto other = anotherHolder();
   ASSERT_EQ(other.client->currentSession(), first);
@@ -140,6 +148,7 @@ TEST_F(AuthClientSessionFileTest, TwoHoldersRefreshingAtOnceBothStaySignedInOnTh
 
 TEST_F(AuthClientSessionFileTest,
        ARefusedRefreshRemovesTheStoredSessionOnlyWhileItHoldsTheFailedOne) {
+  auth.setSingleUseRefreshTokens(true);  // a token spent elsewhere is refused at once
   const auto otherUser = sessionOf(auth.issueSession("other@example.com"), "other@example.com");
   enum class Stored { successor, otherUser, nothing, failed };
   struct Case {
@@ -234,6 +243,143 @@ TEST_F(AuthClientSessionFileTest,
     EXPECT_EQ(logout.header("Authorization"), "Bearer " + endedWith.accessToken);
     EXPECT_EQ(auth.liveSessionCount(), 0u);
     server.clearRequests();
+  }
+}
+
+// Two holders on one file, each fault as a user met it. The server rotates refresh tokens as the
+// real one does, or takes each once where a case needs the strict form.
+TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWaitsOnTheLock) {
+  const auto folder = storage->path().parent_path();
+  const auto holdLock = [&] {
+    auto held = std::make_optional(FolderLock::tryLock(folder));
+    EXPECT_TRUE(held->held());
+    return held;
+  };
+  struct Case {
+    std::string name;
+    bool singleUse;
+    std::function<void()> play;
+  };
+  const std::vector<Case> cases = {
+      {"the winner holds the lock past the grace", true,
+       [&] {
+         const auto spent = signIn();
+         clock->advance(3590);
+         const auto successor = refreshElsewhere(spent);
+         auto winnersWrite = holdLock();
+         Outcome loser;
+         spawnDetached(sessionInto(client, loser));
+         platform::testing::runFor(AuthClient::rotationGrace + 500ms);
+         writeFileAtomically(
+             storage->path(), successor.encode(),
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         winnersWrite.reset();
+         ASSERT_TRUE(runUntil([&] { return loser.done.load(); }));
+         EXPECT_FALSE(loser.failure) << describeFailure(loser.failure);
+         EXPECT_EQ(client->currentSession(), successor);
+         EXPECT_EQ(stored(), successor);
+       }},
+      {"a failed write, then later refreshes", false,
+       [&] {
+         const auto first = signIn();
+         std::atomic<bool> diskFull = true;
+         const auto other = anotherHolder([&](const std::filesystem::path&) {
+           if (diskFull.exchange(false))
+             throw FileError("cannot write: full",
+                             std::make_error_code(std::errc::no_space_on_device));
+         });
+         for (int refresh = 0; refresh < 3; ++refresh) {
+           clock->advance(3590);
+           run(other.client->session());
+           if (refresh == 0) {
+             EXPECT_EQ(stored(), first);
+           }
+         }
+         EXPECT_EQ(stored(), other.client->currentSession());
+         EXPECT_EQ(anotherHolder().client->currentSession(), other.client->currentSession());
+       }},
+      {"a holder idle while the other refreshed twice", false,
+       [&] {
+         signIn();
+         const auto idle = anotherHolder();
+         for (int refresh = 0; refresh < 2; ++refresh) {
+           clock->advance(3590);
+           run(client->session());
+         }
+         const auto refreshes = requestsTo("/auth/v1/token");
+         const auto taken = run(idle.client->session());
+         EXPECT_EQ(taken, client->currentSession());
+         EXPECT_EQ(requestsTo("/auth/v1/token"), refreshes) << "a spent token went out";
+         clock->advance(3590);
+         EXPECT_NO_THROW(run(client->session())) << "the sign-in was revoked";
+       }},
+      {"the winner's answer arrives late", true,
+       [&] {
+         signIn();
+         const auto loser = anotherHolder();
+         clock->advance(3590);
+         auth.delayRefreshAnswers(3000ms);
+         const auto refreshes = requestsTo("/auth/v1/token");
+         Outcome winner;
+         Outcome lost;
+         spawnDetached(sessionInto(client, winner));
+         ASSERT_TRUE(runUntil([&] { return requestsTo("/auth/v1/token") == refreshes + 1; }));
+         spawnDetached(sessionInto(loser.client, lost));
+         ASSERT_TRUE(runUntil([&] { return winner.done && lost.done; }, 15'000ms));
+         ASSERT_FALSE(winner.failure) << describeFailure(winner.failure);
+         EXPECT_EQ(stored(), winner.session);
+         // The loser's next request takes what the winner stored.
+         EXPECT_EQ(run(loser.client->accessToken()), winner.session->accessToken);
+         EXPECT_EQ(loser.client->currentSession(), winner.session);
+         EXPECT_EQ(anotherHolder().client->currentSession(), winner.session);
+         clock->advance(3590);
+         const auto later = run(client->session());
+         EXPECT_EQ(stored(), later);
+       }},
+      {"sign-out while another holder keeps the lock", false,
+       [&] {
+         signIn();
+         auto stalled = holdLock();
+         platform::testing::FolderOpens attempts(folder);
+         Outcome signOut;
+         spawnDetached(signOutInto(client, signOut));
+         EXPECT_TRUE(runUntil([&] { return !client->currentSession(); }, 1000ms));
+         EXPECT_TRUE(attempts.await(2)) << "the removal did not wait for the lock";
+         Outcome request;
+         spawnDetached(sessionInto(client, request));
+         ASSERT_TRUE(runUntil([&] { return request.done.load(); }, 1000ms))
+             << "a request waits behind the sign-out";
+         EXPECT_THROW(std::rethrow_exception(request.failure), AuthError);
+         EXPECT_TRUE(std::filesystem::exists(storage->path()));
+         stalled.reset();
+         ASSERT_TRUE(runUntil([&] { return signOut.done.load(); }));
+         EXPECT_FALSE(std::filesystem::exists(storage->path()));
+       }},
+      {"the folder is replaced while sign-out waits for its lock", false,
+       [&] {
+         signIn();
+         // A restore tool's copy, put in the folder's place in one step.
+         const std::filesystem::path restored = folder.string() + ".restored";
+         std::filesystem::create_directory(restored);
+         std::filesystem::permissions(restored, std::filesystem::perms::owner_all);
+         std::filesystem::copy_file(storage->path(), restored / storage->path().filename());
+         auto held = holdLock();
+         platform::testing::FolderOpens attempts(folder);
+         Outcome signOut;
+         spawnDetached(signOutInto(client, signOut));
+         ASSERT_TRUE(attempts.await(2));
+         ASSERT_EQ(
+             ::renameat2(AT_FDCWD, restored.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE), 0);
+         held.reset();
+         ASSERT_TRUE(runUntil([&] { return signOut.done.load(); }));
+         EXPECT_FALSE(std::filesystem::exists(storage->path())) << "the tokens outlive sign-out";
+         std::filesystem::remove_all(restored);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auth.setSingleUseRefreshTokens(c.singleUse);
+    c.play();
   }
 }
 

@@ -1,19 +1,31 @@
 #include "platform/foundation/FolderLock.h"
 
+#include "platform/foundation/Diagnostics.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace platform {
 namespace {
 
-// A folder removed and made again this often while we take its lock is left unguarded rather
-// than waited for without end.
+// A folder removed and made again this often while we take its lock is given up on
+// (unavailable) rather than followed without end.
 constexpr int kAttempts = 8;
+
+// The sleeps between attempts of a wait: short at first, as holders keep the lock for a few
+// file operations, and never long, so that the lock is taken soon after it is given up.
+constexpr std::chrono::milliseconds kFirstPause{2};
+constexpr std::chrono::milliseconds kLongestPause{50};
 
 // Whether `folder` still names the folder open as `descriptor`.
 bool stillNamed(int descriptor, const std::filesystem::path& folder) {
@@ -23,30 +35,53 @@ bool stillNamed(int descriptor, const std::filesystem::path& folder) {
          locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }
 
+// Said once per process: every later folder without locks goes unguarded the same way.
+void reportNoLocks(const std::filesystem::path& folder, int error) {
+  static std::atomic<bool> reported = false;
+  if (reported.exchange(true)) return;
+  diagnostic("Folder locks are unavailable on the file system of " + folder.string() + " (" +
+             std::generic_category().message(error) +
+             "): processes sharing files there write them unguarded.");
+}
+
 }  // namespace
 
-FolderLock FolderLock::lock(const std::filesystem::path& folder) { return take(folder, true); }
+FolderLock FolderLock::lock(const std::filesystem::path& folder, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  auto pause = kFirstPause;
+  for (;;) {
+    FolderLock attempt = tryLock(folder);
+    if (attempt.status() != Status::busy || std::chrono::steady_clock::now() >= deadline)
+      return attempt;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kLongestPause);
+  }
+}
 
-FolderLock FolderLock::tryLock(const std::filesystem::path& folder) { return take(folder, false); }
-
-FolderLock FolderLock::take(const std::filesystem::path& folder, bool wait) {
+FolderLock FolderLock::tryLock(const std::filesystem::path& folder) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // Close-on-exec: a child holding a copy of the descriptor would hold the lock too.
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) return FolderLock(-1, Status::unavailable);
     int locked;
     do {
-      locked = ::flock(descriptor, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+      locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      const bool busy = errno == EWOULDBLOCK;
+    if (locked != 0 && errno == EWOULDBLOCK) {
       ::close(descriptor);
-      return FolderLock(-1, busy ? Status::busy : Status::unavailable);
+      return FolderLock(-1, Status::busy);
     }
-    if (stillNamed(descriptor, folder)) return FolderLock(descriptor, Status::held);
+    if (locked != 0) reportNoLocks(folder, errno);
+    if (stillNamed(descriptor, folder))
+      return FolderLock(descriptor, locked == 0 ? Status::held : Status::unguarded);
     ::close(descriptor);
   }
   return FolderLock(-1, Status::unavailable);
+}
+
+FolderLock FolderLock::unlocked(const std::filesystem::path& folder) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return FolderLock(descriptor, descriptor < 0 ? Status::unavailable : Status::unguarded);
 }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using Status = FolderLock::Status;
 
 class FolderLockTest : public ::testing::Test {
@@ -45,21 +48,33 @@ TEST_F(FolderLockTest, WhatIsNoFolderCannotBeLocked) {
   }
 }
 
-// A waiter that gets the lock of a folder removed and made again meanwhile must end up holding
-// the new folder's lock, or it would exclude nobody who locks the folder from now on.
-TEST_F(FolderLockTest, AWaiterOnAFolderMadeAgainHoldsTheNewFolder) {
+// A waiter sleeps between attempts (no thread of the process blocks in flock) and gives up at its
+// bound; one that gets the lock of a folder made again meanwhile holds the new folder's, and its
+// descriptor is that folder, or it would exclude nobody who locks the folder from now on.
+TEST_F(FolderLockTest, AWaitSleepsUntilItsBoundAndEndsHoldingTheFolderAtThePath) {
   const fs::path folder = dir_ / "user";
   fs::create_directory(folder);
-  auto first = std::make_unique<FolderLock>(FolderLock::lock(folder));
+  auto first = std::make_unique<FolderLock>(FolderLock::tryLock(folder));
+  ASSERT_TRUE(first->held());
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(FolderLock::lock(folder, 200ms).status(), Status::busy);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+
   std::optional<FolderLock> waiter;
-  std::thread waiting([&] { waiter.emplace(FolderLock::lock(folder)); });
-  ASSERT_TRUE(testing::awaitBlockedFlock());
+  std::thread waiting([&] { waiter.emplace(FolderLock::lock(folder, 10s)); });
+  EXPECT_FALSE(testing::awaitBlockedFlock(300ms)) << "a thread waits in flock";
   fs::remove(folder);
   fs::create_directory(folder);
   first.reset();
   waiting.join();
   ASSERT_TRUE(waiter && waiter->held());
   EXPECT_EQ(FolderLock::tryLock(folder).status(), Status::busy);
+  struct stat locked {};
+  struct stat named {};
+  ASSERT_EQ(::fstat(waiter->descriptor(), &locked), 0);
+  ASSERT_EQ(::lstat(folder.c_str(), &named), 0);
+  EXPECT_EQ(locked.st_ino, named.st_ino);
 }
 
 }  // namespace

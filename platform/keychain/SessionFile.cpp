@@ -1,15 +1,19 @@
 #include "platform/keychain/SessionFile.h"
 
 #include "platform/foundation/Directories.h"
-#include "platform/foundation/Files.h"
-#include "platform/foundation/FolderLock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform::keychain {
 namespace {
@@ -22,12 +26,14 @@ constexpr off_t maxSessionBytes = 64 * 1024;
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~Descriptor() { close(); }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
 
  private:
   int fd_;
@@ -45,44 +51,35 @@ bool isOwnedByUs(const struct stat& info) { return info.st_uid == ::geteuid(); }
 // Whether `info` (of the folder itself, not followed when a link) is a directory of ours.
 bool isOurFolder(const struct stat& info) { return S_ISDIR(info.st_mode) && isOwnedByUs(info); }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void prepareFolder(const fs::path& folder) {
   createDirectories(folder.parent_path());
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail("cannot create", folder, errno);
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) fail("cannot read", folder, errno);
   if (!isOurFolder(info)) fail("refusing to use", folder, EACCES);
-  if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
-    fail("cannot set the mode of", folder, errno);
+}
+
+// Whether the folder open as `fd` is one of ours, tightened to 0700 as a write would.
+bool isOurTightenedFolder(int fd) {
+  struct stat info {};
+  return fd >= 0 && ::fstat(fd, &info) == 0 && isOurFolder(info) &&
+         ((info.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
 }
 
 // The session folder opened for reading, when it is a folder of ours (a link is refused, as
 // save() refuses one), tightened to 0700 as save() would; -1 otherwise.
 int openOurFolder(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !isOurFolder(info) ||
-      ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)) {
+  if (fd >= 0 && !isOurTightenedFolder(fd)) {
     ::close(fd);
     return -1;
   }
   return fd;
 }
-
-// The session folder of ours (see openOurFolder) for a write, with the exclusive lock that every
-// holder's write takes on it, both kept while the object lives. `folder()` is -1 when the folder
-// is missing or not ours. On a file system without folder locks the write goes on unguarded, as
-// the offline files' writes do: a sign-out must still take the tokens away.
-class LockedFolder {
- public:
-  explicit LockedFolder(const fs::path& folder)
-      : fd_(openOurFolder(folder)), lock_(FolderLock::lock(folder)) {}
-  int folder() const { return fd_.get(); }
-
- private:
-  Descriptor fd_;
-  FolderLock lock_;
-};
 
 // The temporaries an interrupted save left hold tokens too; they go only from a folder of ours.
 void removeStaleTemporariesOf(const fs::path& folder, const fs::path& path) {
@@ -90,27 +87,9 @@ void removeStaleTemporariesOf(const fs::path& folder, const fs::path& path) {
   if (::lstat(folder.c_str(), &info) == 0 && isOurFolder(info)) removeStaleTemporaries(path);
 }
 
-}  // namespace
-
-SessionFile::SessionFile(fs::path folder, std::string key) : folder_(std::move(folder)) {
-  if (key.empty() || key.front() == '.' || key.find('/') != std::string::npos) {
-    throw std::invalid_argument("a session key must be a plain file name");
-  }
-  path_ = folder_ / (key + ".json");
-  removeStaleTemporariesOf(folder_, path_);
-}
-
-fs::path SessionFile::defaultFolder() { return dataDirectory() / "vorn" / "keychain"; }
-
-std::optional<std::string> SessionFile::load() const {
-  std::lock_guard lock(mutex_);
-  const Descriptor folder(openOurFolder(folder_));
-  return read(folder.get());
-}
-
-std::optional<std::string> SessionFile::read(int folder) const {
+// The stored text of `name` in the folder open as `folder` (-1: none of ours); see load().
+std::optional<std::string> readAt(int folder, const std::string& name) {
   if (folder < 0) return std::nullopt;
-  const std::string name = path_.filename().string();
   Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.get() < 0) return std::nullopt;
   struct stat info {};
@@ -134,51 +113,212 @@ std::optional<std::string> SessionFile::read(int folder) const {
   return text;
 }
 
-void SessionFile::save(std::string_view text) const {
-  saveIf(text, [](const std::optional<std::string>&) { return true; });
-}
-
-bool SessionFile::saveIf(std::string_view text, const Holds& holds) const {
-  std::lock_guard lock(mutex_);
-  prepareFolder(folder_);
-  const LockedFolder folder(folder_);
-  if (folder.folder() < 0) fail("refusing to use", folder_, EACCES);
-  if (!holds(read(folder.folder()))) return false;
-  // The temporary file is created 0600 and renamed over the old name, so a link planted there is
-  // replaced, never written through.
-  writeFileAtomically(path_, text, fs::perms::owner_read | fs::perms::owner_write);
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
   return true;
 }
 
-void SessionFile::remove() const {
-  std::lock_guard lock(mutex_);
-  removeStaleTemporariesOf(folder_, path_);
-  const LockedFolder folder(folder_);
-  removeLocked(folder.folder());
+// Six letters and digits, as mkostemp's XXXXXX: the form removeStaleTemporaries knows.
+std::string temporarySuffix() {
+  static constexpr char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  std::string suffix(6, 'x');
+  for (char& c : suffix) c = letters[pick(random)];
+  return suffix;
 }
 
-bool SessionFile::removeIf(const Holds& holds) const {
-  std::lock_guard lock(mutex_);
-  removeStaleTemporariesOf(folder_, path_);
-  const LockedFolder folder(folder_);
-  const auto stored = read(folder.folder());
-  return stored && holds(stored) && removeLocked(folder.folder());
+// writeFileAtomically's write (a locked temporary of the same form, flushed, renamed over the
+// file), with every step inside the folder open as `folder`.
+void writeAt(int folder, const std::string& name, std::string_view text, const fs::path& path,
+             const BeforeReplaceHook& beforeReplace) {
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    temporary = "." + name + ".tmp-" + temporarySuffix();
+    fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) fail("cannot create a temporary file for", path, errno);
+    // The lock tells removeStaleTemporaries that this temporary is no leftover; a cleaner that
+    // holds it this moment is about to remove it, so another name is taken. Where the file
+    // system has no locks the write goes on unguarded.
+    struct stat opened {};
+    struct stat named {};
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (busy || ::fstat(fd, &opened) != 0 ||
+        ::fstatat(folder, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(opened, named)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) fail("cannot create a temporary file for", path, EEXIST);
+  Descriptor file(fd);
+  const auto abandon = [&](std::string_view operation) {
+    const int error = errno;
+    file.close();
+    ::unlinkat(folder, temporary.c_str(), 0);
+    fail(operation, path, error);
+  };
+  if (::fchmod(file.get(), 0600) != 0) abandon("cannot set the mode of");
+  if (!writeAll(file.get(), text)) abandon("cannot write");
+  if (::fsync(file.get()) != 0) abandon("cannot flush");
+  if (beforeReplace) {
+    try {
+      beforeReplace(path.parent_path() / temporary);
+    } catch (...) {
+      file.close();
+      ::unlinkat(folder, temporary.c_str(), 0);
+      throw;
+    }
+  }
+  // Renamed over the old name, so a link planted there is replaced, never written through.
+  if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) abandon("cannot replace");
+  file.close();
+  ::fsync(folder);  // the rename itself made durable; the new file is in place whatever this gives
 }
 
-bool SessionFile::removeLocked(int folder) const {
+// removeStaleTemporaries for `name`, in the folder open as `folder`: the temporaries of regular
+// files of ours that no write holds.
+void removeStaleTemporariesAt(int folder, const std::string& name) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (!entries) {
+    ::close(listing);
+    return;
+  }
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(entries)) {
+    if (isAtomicWriteTemporaryOf(entry->d_name, name)) candidates.emplace_back(entry->d_name);
+  }
+  ::closedir(entries);
+  for (const std::string& candidate : candidates) {
+    Descriptor file(
+        ::openat(folder, candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    struct stat named {};
+    if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        !isOwnedByUs(opened) || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::fstatat(folder, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(opened, named)) {
+      continue;
+    }
+    ::unlinkat(folder, candidate.c_str(), 0);
+  }
+}
+
+}  // namespace
+
+SessionFile::SessionFile(fs::path folder, std::string key, BeforeReplaceHook beforeReplace)
+    : folder_(std::move(folder)), beforeReplace_(std::move(beforeReplace)) {
+  if (key.empty() || key.front() == '.' || key.find('/') != std::string::npos) {
+    throw std::invalid_argument("a session key must be a plain file name");
+  }
+  name_ = key + ".json";
+  path_ = folder_ / name_;
+  removeStaleTemporariesOf(folder_, path_);
+}
+
+fs::path SessionFile::defaultFolder() { return dataDirectory() / "vorn" / "keychain"; }
+
+std::optional<std::string> SessionFile::load() const {
+  std::lock_guard lock(mutex_);
+  const Descriptor folder(openOurFolder(folder_));
+  return readAt(folder.get(), name_);
+}
+
+SessionFile::Change::Change(const SessionFile& file, std::unique_lock<std::mutex> serial,
+                            FolderLock lock)
+    : file_(&file), serial_(std::move(serial)), lock_(std::move(lock)) {}
+
+int SessionFile::Change::folder() const {
+  const int fd = lock_.descriptor();
+  return isOurTightenedFolder(fd) ? fd : -1;
+}
+
+std::optional<std::string> SessionFile::Change::stored() const {
+  return readAt(folder(), file_->name_);
+}
+
+void SessionFile::Change::save(std::string_view text) const {
+  const int folder = this->folder();
+  if (folder < 0) fail("refusing to use", file_->folder_, EACCES);
+  writeAt(folder, file_->name_, text, file_->path_, file_->beforeReplace_);
+}
+
+bool SessionFile::Change::remove() const {
+  const int folder = this->folder();
   if (folder < 0) return false;
-  const std::string name = path_.filename().string();
+  removeStaleTemporariesAt(folder, file_->name_);
+  const std::string& name = file_->name_;
   struct stat info {};
   if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return false;
-    fail("cannot read", path_, errno);
+    fail("cannot read", file_->path_, errno);
   }
   if (!S_ISREG(info.st_mode) || !isOwnedByUs(info)) return false;
   if (::unlinkat(folder, name.c_str(), 0) != 0) {
     if (errno == ENOENT) return false;
-    fail("cannot remove", path_, errno);
+    fail("cannot remove", file_->path_, errno);
   }
   return true;
+}
+
+std::optional<SessionFile::Change> SessionFile::tryChange(bool forWrite) const {
+  std::unique_lock serial(mutex_);
+  if (forWrite) prepareFolder(folder_);
+  FolderLock lock = FolderLock::tryLock(folder_);
+  if (lock.status() == FolderLock::Status::busy) return std::nullopt;
+  return Change(*this, std::move(serial), std::move(lock));
+}
+
+SessionFile::Change SessionFile::unguardedChange(bool forWrite) const {
+  std::unique_lock serial(mutex_);
+  if (forWrite) prepareFolder(folder_);
+  return Change(*this, std::move(serial), FolderLock::unlocked(folder_));
+}
+
+SessionFile::Change SessionFile::change(bool forWrite) const {
+  constexpr std::chrono::milliseconds longestPause{50};
+  const auto deadline = std::chrono::steady_clock::now() + lockWait;
+  std::chrono::milliseconds pause{2};
+  for (;;) {
+    if (auto change = tryChange(forWrite)) return std::move(*change);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw FileError("cannot lock " + folder_.string() + ": another holder kept it locked for " +
+                          std::to_string(lockWait.count()) + " s",
+                      std::make_error_code(std::errc::timed_out));
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, longestPause);
+  }
+}
+
+void SessionFile::save(std::string_view text) const { change(true).save(text); }
+
+void SessionFile::remove() const { change(false).remove(); }
+
+bool SessionFile::saveIf(std::string_view text, const Holds& holds) const {
+  const Change change = this->change(true);
+  if (!holds(change.stored())) return false;
+  change.save(text);
+  return true;
+}
+
+bool SessionFile::removeIf(const Holds& holds) const {
+  const Change change = this->change(false);
+  const auto stored = change.stored();
+  return stored && holds(stored) && change.remove();
 }
 
 }  // namespace platform::keychain

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/FolderLock.h"
-#include "testing/BlockedFlock.h"
+#include "testing/FolderOpens.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -64,18 +64,20 @@ TEST_F(SessionFileTest, ConditionalWritesActOnWhatIsStoredUnderALockOtherHolders
   EXPECT_TRUE(file.removeIf(holds("C")));
   EXPECT_EQ(other.load(), std::nullopt);
 
-  // Another process's write holds the folder's lock: a write here waits for it to end.
+  // Another process's write holds the folder's lock: a write here waits for it to end, in
+  // sleeps (no thread blocks in flock), and a change is had only once it has ended.
   other.save("D");
-  auto otherWrite = std::make_optional(FolderLock::lock(folder));
+  auto otherWrite = std::make_optional(FolderLock::tryLock(folder));
   ASSERT_TRUE(otherWrite->held());
+  EXPECT_FALSE(file.tryChange(false));
+  platform::testing::FolderOpens attempts(folder);
   std::atomic<bool> removed = false;
   std::thread writer([&] { removed = file.removeIf(holds("D")); });
-  const bool writerWaits = platform::testing::awaitBlockedFlock();
+  EXPECT_TRUE(attempts.await(2)) << "the write did not try the lock again";
   EXPECT_FALSE(removed);
   EXPECT_EQ(other.load(), "D");
   otherWrite.reset();
   writer.join();
-  ASSERT_TRUE(writerWaits) << "the write did not wait for the folder's lock";
   EXPECT_TRUE(removed);
   EXPECT_EQ(other.load(), std::nullopt);
 }

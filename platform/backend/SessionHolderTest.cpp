@@ -1,0 +1,81 @@
+// The holder rules where the auth client's tests cannot wait for them: what each write does once
+// another holder has kept the session folder's lock past the bound.
+
+#include "platform/backend/SessionHolder.h"
+
+#include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/FolderLock.h"
+#include "testing/RunToCompletion.h"
+#include "testing/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace platform::backend {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SessionHolderTest : public ::testing::Test {
+ protected:
+  AuthSession session(const std::string& refreshToken) const {
+    return {"access-" + refreshToken,
+            "bearer",
+            3600,
+            Date::fromUnixTime(clock->now().unixTime() + 3600),
+            refreshToken,
+            {*Uuid::parse("9d818a28-21be-4fc8-bfeb-839144889cc0"), "learner@example.com"}};
+  }
+  std::optional<std::string> storedToken() const {
+    const auto text = file->load();
+    if (!text) return std::nullopt;
+    return AuthSession::decode(*text, clock->now()).refreshToken;
+  }
+
+  platform::testing::TemporaryDirectory folder;
+  std::shared_ptr<SettableClock> clock =
+      std::make_shared<SettableClock>(Date::fromUnixTime(1'780'000'000));
+  std::shared_ptr<keychain::SessionFile> file =
+      std::make_shared<keychain::SessionFile>(folder.path() / "keychain", "origin");
+  SessionHolder holder{file, clock, 30, 200ms};
+};
+
+TEST_F(SessionHolderTest, PastTheLockBoundTheUsersChoiceIsWrittenAndARefreshsWriteDropped) {
+  const auto always = [] { return true; };
+  struct Case {
+    std::string name;
+    std::function<Task<void>()> write;
+    std::optional<std::string> stored;  // afterwards; "old" was stored before
+  };
+  const std::vector<Case> cases = {
+      {"sign-in", [&] { return holder.replace(session("new")); }, "new"},
+      {"sign-out", [&] { return holder.replace(std::nullopt); }, std::nullopt},
+      {"a refresh's result",
+       [&] { return holder.storeRefreshed(session("new"), session("old"), always); }, "old"},
+      {"a refusal that ends the session",
+       [&]() -> Task<void> {
+         auto settling = holder.afterRefusal(session("old"), false, always);
+         EXPECT_EQ(co_await std::move(settling), std::nullopt);
+       },
+       "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    file->save(session("old").encode());
+    holder.load();
+    const auto stalled = FolderLock::tryLock(file->path().parent_path());
+    ASSERT_TRUE(stalled.held());
+    DiagnosticCapture lines;
+    const auto start = std::chrono::steady_clock::now();
+    platform::testing::runToCompletion(c.write());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_EQ(storedToken(), c.stored);
+    ASSERT_EQ(lines.lines().size(), 1u);
+    EXPECT_TRUE(lines.lines()[0].starts_with("Another holder kept the folder of "))
+        << lines.lines()[0];
+  }
+}
+
+}  // namespace
+}  // namespace platform::backend
