@@ -46,20 +46,27 @@ FittedText keepLinesThatFit(FittedText fitted, std::optional<double> height,
   const auto fitsIn = [&](const FittedText& f) {
     return f.metrics.size.height <= *height + tolerance;
   };
-  // The lines of one text are mostly alike in height, so an average line gives the count at once;
-  // lines of other heights (a fallback font's) are then made up for one line at a time.
+  // The lines of one text are mostly alike in height, so an average line gives the count at once
+  // and the line after it confirms it; lines of other heights (a fallback font's) are then found by
+  // halving, so a text of many lines costs a few layouts, not one per line.
   const double averageLine = fitted.metrics.size.height / lines;
-  int count =
+  int fits = 1, cut = lines;  // the most lines known to fit (one always stays), the fewest too many
+  std::optional<FittedText> kept;
+  const auto tryLines = [&](int count) {
+    FittedText attempt = withLines(count);
+    if (fitsIn(attempt)) {
+      fits = count;
+      kept = std::move(attempt);
+    } else {
+      cut = count;
+    }
+  };
+  const int guess =
       std::clamp(static_cast<int>(std::floor(*height / averageLine + tolerance)), 1, lines - 1);
-  FittedText kept = withLines(count);
-  while (count > 1 && !fitsIn(kept)) kept = withLines(--count);
-  while (count + 1 < lines && fitsIn(kept)) {
-    FittedText more = withLines(count + 1);
-    if (!fitsIn(more)) break;
-    kept = std::move(more);
-    ++count;
-  }
-  return kept;
+  tryLines(guess);
+  if (fits == guess && guess + 1 < cut) tryLines(guess + 1);
+  while (cut - fits > 1) tryLines(fits + (cut - fits) / 2);
+  return kept && kept->request.lineLimit == fits ? std::move(*kept) : withLines(fits);
 }
 
 }  // namespace
@@ -98,15 +105,18 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
   }
 
   // Shrinking never makes a text wider or taller, so the fitting scale is bisected over a fixed
-  // grid of scales. Every size measured costs a font lookup, so the bisection is first run on
-  // estimates (the unscaled text in a proportionally larger box) and then only the two scales it
-  // ends between are measured for real. When both confirm, every scale it visited lies on the
-  // confirmed side of one of them, so the real bisection would have taken the same path;
-  // otherwise the findings are kept and it runs again. The chosen scale is thus exactly that of a
-  // bisection on real measurements.
+  // grid of scales. Every size measured costs a layout and a font lookup, so the bisection is first
+  // run on estimates and then only the two scales it ends between are measured for real. When both
+  // confirm, every scale it visited lies on the confirmed side of one of them, so the real
+  // bisection would have taken the same path. Otherwise the bisection is run again on real
+  // measurements, skipping every scale the findings settle. The chosen scale is thus exactly that
+  // of a bisection on real measurements, and a text takes at most a dozen or so layouts however
+  // its measurer answers (four, mostly, for a text on one line).
   double fits = -1, cut = 1;  // largest scale measured to fit, smallest measured to be cut
   const auto isCut = [&](const FittedText& fitted) {
-    return fitted.metrics.truncated || tooTall(fitted.metrics.size.height);
+    const Size size = fitted.metrics.size;
+    return fitted.metrics.truncated || tooTall(size.height) || !std::isfinite(size.width) ||
+           !std::isfinite(size.height) || size.width < 0 || size.height < 0;
   };
   const auto measureAt = [&](double scale) {
     TextRequest attempt{scaled(runs, scale), width, lineLimit};
@@ -119,17 +129,40 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
     }
     return fitted;
   };
-  // A text on one line stays on one line in any wider box, as tall as it is now: its height alone
-  // may settle an estimate, and when it is not cut it settles every one.
-  const bool oneLine = metrics.lineCount == 1 && (!metrics.truncated || lineLimit == 1);
-  const auto estimatedCut = [&](double scale) {
+  const auto known = [&](double scale) -> std::optional<bool> {
     if (scale <= fits) return false;
     if (scale >= cut) return true;
+    return std::nullopt;
+  };
+  // A text on one line stays on one line in any wider box, as tall as it is now: its height alone
+  // may settle an estimate, and when it is not cut it settles every one. When cut, its width on
+  // one line, measured once, gives its width at every scale.
+  const bool oneLine = metrics.lineCount == 1 && (!metrics.truncated || lineLimit == 1);
+  std::optional<TextMetrics> unbounded;
+  const auto estimatedCut = [&](double scale) {
+    if (const auto settled = known(scale)) return *settled;
     if (oneLine && tooTall(metrics.size.height * scale)) return true;
     if (oneLine && !metrics.truncated) return false;
+    if (oneLine && width) {
+      if (!unbounded) unbounded = measurer.measure({runs, std::nullopt, lineLimit});
+      if (unbounded->lineCount == 1 && std::isfinite(unbounded->size.width))
+        return unbounded->size.width * scale > *width + tolerance;
+    }
     const TextMetrics estimate =
         measurer.measure({runs, width ? std::optional(*width / scale) : std::nullopt, lineLimit});
     return estimate.truncated || tooTall(estimate.size.height * scale);
+  };
+  const auto measuredCut = [&](double scale) {
+    if (const auto settled = known(scale)) return *settled;
+    return isCut(measureAt(scale));
+  };
+  const auto bisect = [&](const auto& isCutAt) {
+    double low = minimum, high = 1;
+    for (int step = 0; step < 10; ++step) {
+      const double mid = (low + high) / 2;
+      (isCutAt(mid) ? high : low) = mid;
+    }
+    return std::pair{low, high};
   };
   // Offered less than a line even at the smallest scale, as a stack's probe offers, the text is
   // settled by one measurement there.
@@ -137,33 +170,16 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
     FittedText smallest = measureAt(minimum);
     if (isCut(smallest)) return keepLinesThatFit(std::move(smallest), height, measurer);
   }
-  for (;;) {
-    double low = minimum, high = 1;
-    for (int step = 0; step < 10; ++step) {
-      const double mid = (low + high) / 2;
-      if (estimatedCut(mid)) {
-        high = mid;
-      } else {
-        low = mid;
-      }
-    }
-    const bool highConfirmed = high >= cut;
-    if (low == minimum) {
-      // Text cut even at the smallest scale is drawn cut at that scale.
-      FittedText smallest = measureAt(minimum);
-      if (isCut(smallest) || highConfirmed) {
-        return keepLinesThatFit(std::move(smallest), height, measurer);
-      }
-      measureAt(high);
-      continue;
-    }
-    if (!highConfirmed) {
-      // A higher scale that fits settles the lower one too; only a cut one leaves it open.
-      if (!isCut(measureAt(high))) continue;
-    }
-    if (low <= fits) return measureAt(low);
-    measureAt(low);
+  const auto [low, high] = bisect(estimatedCut);
+  const bool highConfirmed = high >= cut || isCut(measureAt(high));
+  if (highConfirmed && low == minimum) {
+    // Text cut even at the smallest scale is drawn cut at that scale.
+    return keepLinesThatFit(measureAt(minimum), height, measurer);
   }
+  if (highConfirmed && !isCut(measureAt(low))) return measureAt(low);
+  const auto [realLow, realHigh] = bisect(measuredCut);
+  if (realLow == minimum) return keepLinesThatFit(measureAt(minimum), height, measurer);
+  return measureAt(realLow);
 }
 
 }  // namespace platform::ui
