@@ -9,9 +9,10 @@
 namespace platform::ui {
 
 // The lower bounds the cap below assumes of a glyph at its size: no grapheme that shows anything
-// advances less than a tenth of an em, and no line is less than three quarters of an em tall.
+// advances less than a tenth of an em (the families' narrowest, the stress marks, take 0.14), and
+// no line is less than an em tall (theirs are 1.16 to 1.45).
 inline constexpr double narrowestGraphemeEm = 0.1;
-inline constexpr double shortestLineEm = 0.75;
+inline constexpr double shortestLineEm = 1.0;
 // Unicode's stream-safe form allows 30 combining marks after a base; a cluster of more marks than
 // that comes from no real text, and shaping one costs the square of its length.
 inline constexpr int mostScalarsPerGrapheme = 32;
