@@ -1,8 +1,8 @@
 #include "platform/ui/VisibleText.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/utf8.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -53,8 +53,7 @@ std::optional<Extent> extentOf(const TextContent& content, const Environment& en
 
 bool isLineBreak(std::string_view grapheme) {
   return grapheme == "\n" || grapheme == "\r" || grapheme == "\r\n" || grapheme == "\v" ||
-         grapheme == "\f" || grapheme == "\u0085" || grapheme == "\u2028" ||
-         grapheme == "\u2029";
+         grapheme == "\f" || grapheme == "\u0085" || grapheme == "\u2028" || grapheme == "\u2029";
 }
 
 // The offset of the next line break at or after `from`, or the text's end.
@@ -101,8 +100,8 @@ class Cutter {
     std::size_t start = 0;
     while (!done_ && start < text.size()) {
       const int32_t next = iterator_->following(static_cast<int32_t>(start));
-      const std::size_t end = next == icu::BreakIterator::DONE ? text.size()
-                                                               : static_cast<std::size_t>(next);
+      const std::size_t end =
+          next == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(next);
       start = take(text, start, end, kept);
     }
     if (start < text.size()) changed_ = true;
