@@ -40,14 +40,12 @@ TEST(VisibleTextTest, WhatIsLeftOutNeverShows) {
         const Environment env{.lineLimit = lineLimit, .minimumScaleFactor = minimum};
         for (const std::optional<double> height : {std::optional<double>(), {0.0}, {40.0}}) {
           for (const double width : {0.0, 37.0, 364.0}) {
-            SCOPED_TRACE(::testing::Message() << text.substr(0, 8) << " lines "
-                                              << lineLimit.value_or(0) << " minimum " << minimum
-                                              << " height " << height.value_or(-1) << " width "
-                                              << width);
+            SCOPED_TRACE(::testing::Message()
+                         << text.substr(0, 8) << " lines " << lineLimit.value_or(0) << " minimum "
+                         << minimum << " height " << height.value_or(-1) << " width " << width);
             const TextContent kept = visiblePart(whole, env, width, height, canvas);
             EXPECT_LT(bytesOf(kept), 30000U);
-            const FittedText want =
-                fitText(resolveRuns(whole, env), width, height, env, measurer);
+            const FittedText want = fitText(resolveRuns(whole, env), width, height, env, measurer);
             const FittedText got = fitText(resolveRuns(kept, env), width, height, env, measurer);
             if (!lineLimit && !height) {
               // Every line counts towards the size; the kept ones still overflow the picture.
@@ -69,7 +67,8 @@ TEST(VisibleTextTest, WhatIsLeftOutNeverShows) {
 }
 
 TEST(VisibleTextTest, AnOrdinaryTextIsKeptWhole) {
-  const TextContent gloss{{TextRun{.text = "短暂的；转瞬即逝的"}, TextRun{.text = " /ɪˈfem(ə)rəl/"}}};
+  const TextContent gloss{
+      {TextRun{.text = "短暂的；转瞬即逝的"}, TextRun{.text = " /ɪˈfem(ə)rəl/"}}};
   EXPECT_EQ(visiblePart(gloss, Environment{.lineLimit = 1}, 116.0, 20.0, {364, 170}), gloss);
 }
 
