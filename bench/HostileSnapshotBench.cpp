@@ -24,11 +24,10 @@ namespace {
 using FocusWord = vorn::WidgetSnapshot::FocusWord;
 
 FocusWord sampleWord() {
-  const std::string json =
-      platform::readFile(std::filesystem::path(VORN_SOURCE_DIR) /
-                         "resources/sample/widget_snapshot.json");
+  const std::string json = platform::readFile(std::filesystem::path(VORN_SOURCE_DIR) /
+                                              "resources/sample/widget_snapshot.json");
   return *platform::json::decode<vorn::WidgetSnapshot>(json,
-                                                        platform::json::DateForm::secondsSince2001)
+                                                       platform::json::DateForm::secondsSince2001)
               .focusWord;
 }
 
@@ -58,7 +57,9 @@ std::vector<Case> cases() {
        with([](FocusWord& w) { w.ipaUk = "/" + repeated("\u0301", 32000) + "/"; })},
       {"pronunciation_of_900000_letters",
        with([](FocusWord& w) { w.ipaUs = std::string(900000, 'a'); })},
-      {"senses_35000", with([](FocusWord& w) { w.senses.assign(35000, {"n", "短"}); })},
+      {"senses_35000", with([](FocusWord& w) {
+         w.senses.assign(35000, {"n", "短"});
+       })},
       {"gloss_of_300000_characters", with([](FocusWord& w) { w.gloss = repeated("短", 300000); })},
       {"example_of_180000_words",
        with([](FocusWord& w) { w.examples[0].en = repeated("word ", 180000); })},
@@ -102,11 +103,22 @@ double renderCpu(const FocusWord& word, const std::string& family, int runs) {
   platform::writeFileAtomically(
       container / "widget_snapshot.json",
       platform::json::encode(snapshot, platform::json::DateForm::secondsSince2001));
-  const std::vector<std::string> arguments = {
-      VORN_HOST_PROGRAM, "render",   "--container-root", root.path().string(), "--family", family,
-      "--scheme",        "light",    "--format",         "png",                "--out-dir",
-      (root.path() / "out").string(), "--now",           "2025-03-18T10:30:00+08:00",
-      "--time-zone",     "Asia/Shanghai"};
+  const std::vector<std::string> arguments = {VORN_HOST_PROGRAM,
+                                              "render",
+                                              "--container-root",
+                                              root.path().string(),
+                                              "--family",
+                                              family,
+                                              "--scheme",
+                                              "light",
+                                              "--format",
+                                              "png",
+                                              "--out-dir",
+                                              (root.path() / "out").string(),
+                                              "--now",
+                                              "2025-03-18T10:30:00+08:00",
+                                              "--time-zone",
+                                              "Asia/Shanghai"};
   double least = -1;
   for (int i = 0; i < runs; ++i) {
     const double cpu = runHost(arguments);
@@ -119,7 +131,7 @@ double renderCpu(const FocusWord& word, const std::string& family, int runs) {
 void BM_HostilePictureAgainstTheSample(benchmark::State& state, std::string family,
                                        FocusWord word) {
   // The least of several runs of each, so that other programs on the machine weigh less.
-  constexpr int runs = 5;
+  constexpr int runs = 3;
   double cpu = 0, sample = 0;
   for (auto _ : state) {
     sample = renderCpu(sampleWord(), family, runs);
@@ -135,8 +147,7 @@ void BM_HostilePictureAgainstTheSample(benchmark::State& state, std::string fami
 }
 
 const bool registered = [] {
-  for (const char* family :
-       {"systemSmall", "systemMedium", "systemLarge", "systemExtraLarge"}) {
+  for (const char* family : {"systemSmall", "systemMedium", "systemLarge", "systemExtraLarge"}) {
     for (auto& c : cases()) {
       if (std::string(c.name) == "sample") continue;
       benchmark::RegisterBenchmark((std::string(family) + "/" + c.name).c_str(),

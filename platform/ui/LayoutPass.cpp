@@ -299,10 +299,17 @@ Size LayoutPass::computeSize(const Node& node, Proposal p, Env env) {
 
 Size LayoutPass::textSize(const Node& node, Proposal p, Env env, DisplayNode* out) {
   // Only what can show in the picture is laid out, so a text's cost stays that of its lines.
-  const TextContent visible =
+  const VisiblePart visible =
       visiblePart(node.get<TextContent>(), *env.values, p.width, p.height, canvas_);
-  FittedText fitted =
-      fitText(resolveRuns(visible, *env.values), p.width, p.height, *env.values, measurer_);
+  Environment limited;
+  const Environment* environment = env.values;
+  if (visible.lineLimit) {
+    limited = *env.values;
+    limited.lineLimit = visible.lineLimit;
+    environment = &limited;
+  }
+  FittedText fitted = fitText(resolveRuns(visible.content, *environment), p.width, p.height,
+                              *environment, measurer_);
   const Size s = fitted.metrics.size;
   if (out) {
     out->kind = DisplayNode::Kind::text;

@@ -176,8 +176,11 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
     // Text cut even at the smallest scale is drawn cut at that scale.
     return keepLinesThatFit(measureAt(minimum), height, measurer);
   }
-  if (highConfirmed && !isCut(measureAt(low))) return measureAt(low);
-  const auto [realLow, realHigh] = bisect(measuredCut);
+  if (highConfirmed) {
+    FittedText atLow = measureAt(low);
+    if (!isCut(atLow)) return atLow;
+  }
+  const double realLow = bisect(measuredCut).first;
   if (realLow == minimum) return keepLinesThatFit(measureAt(minimum), height, measurer);
   return measureAt(realLow);
 }

@@ -162,24 +162,29 @@ class Cutter {
 
 }  // namespace
 
-TextContent visiblePart(const TextContent& content, const Environment& environment,
+VisiblePart visiblePart(const TextContent& content, const Environment& environment,
                         std::optional<double> width, std::optional<double> height, Size canvas) {
   const auto extent = extentOf(content, environment, width, height, canvas);
-  if (!extent) return content;
+  if (!extent) return {content};
   // A text this short costs nothing to lay out, whatever it holds.
   std::size_t bytes = 0;
   for (const auto& run : content.runs) bytes += run.text.size();
-  if (bytes <= mostScalarsPerGrapheme) return content;
+  if (bytes <= mostScalarsPerGrapheme) return {content};
   Cutter cutter(*extent);
-  if (!cutter.usable()) return content;
-  TextContent visible{{}, content.textCase};
+  if (!cutter.usable()) return {content};
+  VisiblePart visible{{{}, content.textCase}};
   for (const auto& run : content.runs) {
     if (cutter.done()) break;
     TextRun kept = run;
     kept.text = cutter.keep(run.text);
-    visible.runs.push_back(std::move(kept));
+    visible.content.runs.push_back(std::move(kept));
   }
-  if (!cutter.changed() && visible.runs.size() == content.runs.size()) return content;
+  if (!cutter.changed() && visible.content.runs.size() == content.runs.size()) return {content};
+  const bool limited = environment.lineLimit && *environment.lineLimit > 0;
+  if (extent->wraps && !limited) {
+    visible.lineLimit =
+        static_cast<int>(std::min<std::size_t>(extent->lines, std::numeric_limits<int>::max()));
+  }
   return visible;
 }
 

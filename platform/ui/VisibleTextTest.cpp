@@ -28,7 +28,8 @@ TEST(VisibleTextTest, WhatIsLeftOutNeverShows) {
   const std::string texts[] = {std::string(30000, 'a'), marks, sentence};
   for (const std::optional<double> width : {std::optional<double>(), {0.0}, {364.0}}) {
     const TextContent kept =
-        visiblePart({{TextRun{.text = lines}}}, Environment{}, width, std::nullopt, {364, 382});
+        visiblePart({{TextRun{.text = lines}}}, Environment{}, width, std::nullopt, {364, 382})
+            .content;
     EXPECT_LT(bytesOf(kept), 30000U);
   }
   const Size canvas{364, 382};
@@ -43,10 +44,14 @@ TEST(VisibleTextTest, WhatIsLeftOutNeverShows) {
             SCOPED_TRACE(::testing::Message()
                          << text.substr(0, 8) << " lines " << lineLimit.value_or(0) << " minimum "
                          << minimum << " height " << height.value_or(-1) << " width " << width);
-            const TextContent kept = visiblePart(whole, env, width, height, canvas);
+            const VisiblePart visible = visiblePart(whole, env, width, height, canvas);
+            const TextContent& kept = visible.content;
+            Environment keptEnv = env;
+            if (visible.lineLimit) keptEnv.lineLimit = visible.lineLimit;
             EXPECT_LT(bytesOf(kept), 30000U);
             const FittedText want = fitText(resolveRuns(whole, env), width, height, env, measurer);
-            const FittedText got = fitText(resolveRuns(kept, env), width, height, env, measurer);
+            const FittedText got =
+                fitText(resolveRuns(kept, keptEnv), width, height, keptEnv, measurer);
             if (!lineLimit && !height) {
               // Every line counts towards the size; the kept ones still overflow the picture.
               EXPECT_GE(got.metrics.size.height, std::min(want.metrics.size.height, canvas.height));
@@ -59,7 +64,8 @@ TEST(VisibleTextTest, WhatIsLeftOutNeverShows) {
           }
         }
         // On one line per paragraph, a kept line still runs past the picture's edge.
-        const TextContent unwrapped = visiblePart(whole, env, std::nullopt, std::nullopt, canvas);
+        const TextContent unwrapped =
+            visiblePart(whole, env, std::nullopt, std::nullopt, canvas).content;
         EXPECT_LT(bytesOf(unwrapped), 30000U);
       }
     }
@@ -69,7 +75,9 @@ TEST(VisibleTextTest, WhatIsLeftOutNeverShows) {
 TEST(VisibleTextTest, AnOrdinaryTextIsKeptWhole) {
   const TextContent gloss{
       {TextRun{.text = "短暂的；转瞬即逝的"}, TextRun{.text = " /ɪˈfem(ə)rəl/"}}};
-  EXPECT_EQ(visiblePart(gloss, Environment{.lineLimit = 1}, 116.0, 20.0, {364, 170}), gloss);
+  const VisiblePart visible = visiblePart(gloss, Environment{}, 116.0, 20.0, {364, 170});
+  EXPECT_EQ(visible.content, gloss);
+  EXPECT_FALSE(visible.lineLimit);
 }
 
 }  // namespace
