@@ -24,6 +24,9 @@ std::vector<ResolvedRun> scaled(std::vector<ResolvedRun> runs, double scale) {
 
 constexpr double tolerance = 1e-9;
 
+// Rounds of estimates before the fitting bisects on real measurements alone.
+constexpr int estimatedRounds = 3;
+
 // A length a text can be laid out in: none for an unbounded one, never negative.
 std::optional<double> usableLength(std::optional<double> length) {
   if (length && !std::isfinite(*length)) return std::nullopt;
@@ -108,10 +111,11 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
   // grid of scales. Every size measured costs a layout and a font lookup, so the bisection is first
   // run on estimates and then only the two scales it ends between are measured for real. When both
   // confirm, every scale it visited lies on the confirmed side of one of them, so the real
-  // bisection would have taken the same path. Otherwise the bisection is run again on real
-  // measurements, skipping every scale the findings settle. The chosen scale is thus exactly that
-  // of a bisection on real measurements, and a text takes at most a dozen or so layouts however
-  // its measurer answers (four, mostly, for a text on one line).
+  // bisection would have taken the same path. Otherwise the findings are kept and it runs again;
+  // after a few rounds it runs on real measurements alone, skipping every scale they settle. The
+  // chosen scale is thus exactly that of a bisection on real measurements, and the layouts a text
+  // takes are bounded however its measurer answers (a line of real text takes about seven, of
+  // three font sizes).
   double fits = -1, cut = 1;  // largest scale measured to fit, smallest measured to be cut
   const auto isCut = [&](const FittedText& fitted) {
     const Size size = fitted.metrics.size;
@@ -136,7 +140,7 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
   };
   // A text on one line stays on one line in any wider box, as tall as it is now: its height alone
   // may settle an estimate, and when it is not cut it settles every one. When cut, its width on
-  // one line, measured once, gives its width at every scale.
+  // one line, measured once, settles every scale but those near the width.
   const bool oneLine = metrics.lineCount == 1 && (!metrics.truncated || lineLimit == 1);
   std::optional<TextMetrics> unbounded;
   const auto estimatedCut = [&](double scale) {
@@ -145,8 +149,13 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
     if (oneLine && !metrics.truncated) return false;
     if (oneLine && width) {
       if (!unbounded) unbounded = measurer.measure({runs, std::nullopt, lineLimit});
-      if (unbounded->lineCount == 1 && std::isfinite(unbounded->size.width))
-        return unbounded->size.width * scale > *width + tolerance;
+      // Where the line ends (a cut, a fallback glyph) a measurer may judge a text a little wider
+      // or narrower than its width on one line: close to the width the estimate is the text
+      // itself in a proportionally larger box, which measures alike at one font size.
+      const double estimate = unbounded->size.width * scale;
+      if (unbounded->lineCount == 1 && std::isfinite(estimate) &&
+          std::abs(estimate - *width) > 1 + *width / 100)
+        return estimate > *width;
     }
     const TextMetrics estimate =
         measurer.measure({runs, width ? std::optional(*width / scale) : std::nullopt, lineLimit});
@@ -170,19 +179,26 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
     FittedText smallest = measureAt(minimum);
     if (isCut(smallest)) return keepLinesThatFit(std::move(smallest), height, measurer);
   }
-  const auto [low, high] = bisect(estimatedCut);
-  const bool highConfirmed = high >= cut || isCut(measureAt(high));
-  if (highConfirmed && low == minimum) {
-    // Text cut even at the smallest scale is drawn cut at that scale.
-    return keepLinesThatFit(measureAt(minimum), height, measurer);
-  }
-  if (highConfirmed) {
+  for (int round = 0; round < estimatedRounds; ++round) {
+    const auto [low, high] = bisect(estimatedCut);
+    const bool highConfirmed = high >= cut;
+    if (low == minimum) {
+      // Text cut even at the smallest scale is drawn cut at that scale.
+      FittedText smallest = measureAt(minimum);
+      if (isCut(smallest) || highConfirmed) {
+        return keepLinesThatFit(std::move(smallest), height, measurer);
+      }
+      measureAt(high);
+      continue;
+    }
+    // A higher scale that fits settles the lower one too; only a cut one leaves it open.
+    if (!highConfirmed && !isCut(measureAt(high))) continue;
     FittedText atLow = measureAt(low);
     if (!isCut(atLow)) return atLow;
   }
-  const double realLow = bisect(measuredCut).first;
-  if (realLow == minimum) return keepLinesThatFit(measureAt(minimum), height, measurer);
-  return measureAt(realLow);
+  const double low = bisect(measuredCut).first;
+  if (low == minimum) return keepLinesThatFit(measureAt(minimum), height, measurer);
+  return measureAt(low);
 }
 
 }  // namespace platform::ui
