@@ -15,9 +15,9 @@ constexpr double laterRowPadding = 8;
 
 // Two equal columns: the word with its status, pronunciations and streak on the left; the senses
 // (or the gloss) and up to two examples on the right, behind a rule 14 points before the text. In
-// the right column every sense gets a row; when they need more height than there is, the texts
-// lowest in the column give up lines first, and rows that still do not fit even on one line each
-// are left out whole instead of being cut at the bottom edge of the content.
+// the right column every sense that can be seen gets a row; when they need more height than there
+// is, the texts lowest in the column give up lines first, and rows that still do not fit even on
+// one line each are left out whole instead of being cut at the bottom edge of the content.
 ui::View VornedWordView::extraLargeLayout(const Palette& palette) const {
   const auto& focus = entry_.snapshot().focusWord;
   const ui::View left =

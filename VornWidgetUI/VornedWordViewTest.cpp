@@ -496,6 +496,22 @@ TEST_F(VornedWordViewTest, BadInputStaysInsideTheWidgetInEveryFamily) {
   }
 }
 
+// Of 35,000 senses the right column shows the rows that fit, each as a dozen senses show it.
+TEST_F(VornedWordViewTest, ExtraLargeShowsOfManySensesTheRowsThatFitAsOfADozen) {
+  const auto shown = [](std::size_t senses) {
+    FocusWord word = testing::sampleWord();
+    word.senses.assign(senses, {"n.", "短命的事物"});
+    const auto result = fakeLayout(entryIn(WidgetState::due, word), extraLarge);
+    std::vector<std::pair<std::string, ui::Rect>> texts;
+    for (const auto* text : result.texts("rightColumn"))
+      texts.emplace_back(text->text.plainText(), text->frame);
+    return texts;
+  };
+  const auto dozen = shown(12);
+  EXPECT_GT(dozen.size(), 10U);  // a part of speech and a meaning per row
+  EXPECT_EQ(shown(35000), dozen);
+}
+
 // Two pronunciations too long for their row share it as equally flexible texts: each keeps its
 // label and at least a third of the row, ending in "…".
 TEST_F(VornedWordViewTest, PronunciationsTooLongForTheirRowShareIt) {
