@@ -2,20 +2,22 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Shape.h"
 #include "platform/ui/Stacks.h"
+#include "platform/widgetkit/WidgetFamily.h"
 
 namespace vorn {
 
 namespace {
 
 constexpr std::size_t shownExamples = 2;
+constexpr double laterRowPadding = 8;
 
 }  // namespace
 
 // Two equal columns: the word with its status, pronunciations and streak on the left; the senses
 // (or the gloss) and up to two examples on the right, behind a rule 14 points before the text. In
-// the right column every sense gets a row; when they need more height than there is, the texts
-// lowest in the column give up lines first, and rows that still do not fit even on one line each
-// are left out whole instead of being cut at the bottom edge of the content.
+// the right column every sense that can be seen gets a row; when they need more height than there
+// is, the texts lowest in the column give up lines first, and rows that still do not fit even on
+// one line each are left out whole instead of being cut at the bottom edge of the content.
 ui::View VornedWordView::extraLargeLayout(const Palette& palette) const {
   const auto& focus = entry_.snapshot().focusWord;
   const ui::View left =
@@ -32,7 +34,14 @@ ui::View VornedWordView::extraLargeLayout(const Palette& palette) const {
 
   std::vector<ui::View> rows;
   if (focus && !focus->senses.empty()) {
-    for (std::size_t i = 0; i < focus->senses.size(); ++i)
+    // The column lays out only the rows that begin within it, but building a row costs too: past
+    // those that can begin within the widget's height (each row after the first begins at least
+    // its top padding below the one before) none is built.
+    const double height =
+        platform::widgetkit::displaySize(platform::widgetkit::WidgetFamily::systemExtraLarge)
+            .height;
+    const auto seen = static_cast<std::size_t>(height / laterRowPadding) + 1;
+    for (std::size_t i = 0; i < focus->senses.size() && i < seen; ++i)
       rows.push_back(senseRow(i, focus->senses[i], palette));
   } else {
     rows.push_back(
@@ -83,7 +92,7 @@ ui::View VornedWordView::senseRow(std::size_t position,
                   .lineLimit(2)
                   .tag("zh")})
       .tag("sense" + std::to_string(position))
-      .padding(ui::Edge::top, position == 0 ? 0 : 8);
+      .padding(ui::Edge::top, position == 0 ? 0 : laterRowPadding);
 }
 
 ui::View VornedWordView::exampleRow(std::size_t position,

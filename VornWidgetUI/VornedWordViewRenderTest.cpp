@@ -116,6 +116,53 @@ TEST(VornedWordViewLargeRenderTest, NothingOfATextLiesBetweenItsLastWholeLineAnd
   }
 }
 
+// A word far too long for any widget (past the 2.1 million points Pango's units hold, at 1,000,000
+// letters) shrinks to half its size and is cut with "…" on its line, inside the margins: the
+// padding beside it holds only what it holds beside a one-letter word.
+TEST(VornedWordViewLongWordRenderTest, ShrinksToHalfItsSizeAndIsCutInsideTheMargins) {
+  const platform::ScopedCurrentTimeZone zone{"Asia/Shanghai"};
+  const auto entryWith = [](std::string word) {
+    return testing::entryIn(WidgetState::progress,
+                            testing::FocusWord(std::move(word), "/a/", "/b/", "g", {}, {}));
+  };
+  for (const ui::WidgetFamily family : testing::widgetFamilies()) {
+    const ui::Size size = testing::sizeOf(family);
+    const double padding =
+        family == ui::WidgetFamily::systemSmall || family == ui::WidgetFamily::systemMedium ? 16
+        : family == ui::WidgetFamily::systemLarge                                           ? 20
+                                                                                            : 24;
+    const ui::Bitmap reference = ui::renderBitmap(testing::realLayout(entryWith("a"), family), 2);
+    for (const std::size_t letters : {300000, 1000000}) {
+      SCOPED_TRACE(::testing::Message()
+                   << letters << " letters, family " << static_cast<int>(family));
+      const ui::LayoutResult layout =
+          testing::realLayout(entryWith(std::string(letters, 'a')), family);
+      const auto copies = layout.texts("word");
+      ASSERT_EQ(copies.size(), 2U);
+      const ui::Rect column = layout.frame("leftColumn")
+                                  .value_or(ui::Rect(padding, padding, size.width - 2 * padding,
+                                                     size.height - 2 * padding));
+      for (const auto* copy : copies) {
+        EXPECT_DOUBLE_EQ(copy->text.runs.at(0).font.size,
+                         VornedWordView::wordFontSize(letters, family) / 2);
+        EXPECT_TRUE(copy->textMetrics.truncated);
+        EXPECT_GE(copy->frame.minX(), column.minX() - 1e-9);
+        EXPECT_LE(copy->frame.maxX(), column.maxX() + 1e-9);
+      }
+      const ui::Rect word = copies[0]->frame;
+      const ui::Bitmap bitmap = ui::renderBitmap(layout, 2);
+      int strays = 0;
+      for (double y = word.minY(); y < word.maxY(); y += 0.5) {
+        for (double x = 0.25; x < padding; x += 0.5) {
+          strays += bitmap.at(x, y) != reference.at(x, y);
+          strays += bitmap.at(size.width - x, y) != reference.at(size.width - x, y);
+        }
+      }
+      EXPECT_EQ(strays, 0);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFamilyAndScheme, VornedWordViewRenderTest,
                          ::testing::Combine(::testing::Values(ui::WidgetFamily::systemSmall,
                                                               ui::WidgetFamily::systemMedium,

@@ -496,5 +496,113 @@ TEST_F(VornedWordViewTest, BadInputStaysInsideTheWidgetInEveryFamily) {
   }
 }
 
+// Of 35,000 senses the right column shows the rows that fit, each as a dozen senses show it.
+TEST_F(VornedWordViewTest, ExtraLargeShowsOfManySensesTheRowsThatFitAsOfADozen) {
+  const auto shown = [](std::size_t senses) {
+    FocusWord word = testing::sampleWord();
+    word.senses.assign(senses, {"n.", "短命的事物"});
+    const auto result = fakeLayout(entryIn(WidgetState::due, word), extraLarge);
+    std::vector<std::pair<std::string, ui::Rect>> texts;
+    for (const auto* text : result.texts("rightColumn"))
+      texts.emplace_back(text->text.plainText(), text->frame);
+    return texts;
+  };
+  const auto dozen = shown(12);
+  EXPECT_GT(dozen.size(), 10U);  // a part of speech and a meaning per row
+  EXPECT_EQ(shown(35000), dozen);
+}
+
+// Two pronunciations too long for their row share it as equally flexible texts: each keeps its
+// label and at least a third of the row, ending in "…".
+TEST_F(VornedWordViewTest, PronunciationsTooLongForTheirRowShareIt) {
+  const FocusWord word("mutatis mutandis",
+                       "/muːˌtɑːtɪs muːˈtændɪs, mjuːˌteɪtɪs mjuːˈtændɪs, mjuːˌteɪtɪs/",
+                       "/muˌtɑtəs muˈtɑndəs, mjuˌteɪtəs mjuˈtændəs/", "已作必要修正", {}, {});
+  for (const WidgetFamily family : {large, extraLarge}) {
+    const auto result = fakeLayout(entryIn(WidgetState::due, word), family);
+    const double row = frameOf(result, "inkWord").width();
+    for (const auto& [tag, label] : {std::pair{"ipaUk", "英 "}, std::pair{"ipaUs", "美 "}}) {
+      const auto texts = result.texts(tag);
+      ASSERT_EQ(texts.size(), 1U) << tag;
+      EXPECT_EQ(texts[0]->text.runs.at(0).text, label) << tag;
+      EXPECT_TRUE(texts[0]->textMetrics.truncated) << tag;
+      EXPECT_GE(texts[0]->frame.width(), row / 3)
+          << tag << " in family " << static_cast<int>(family);
+    }
+  }
+}
+
+// The fake measurer, counting its layouts and the bytes of text laid out.
+class CountingMeasurer : public ui::TextMeasurer {
+ public:
+  ui::TextMetrics measure(const ui::TextRequest& request) override {
+    ++layouts;
+    for (const auto& run : request.runs) bytes += run.text.size();
+    return fake_.measure(request);
+  }
+  std::size_t layouts = 0, bytes = 0;
+
+ private:
+  ui::FakeTextMeasurer fake_;
+};
+
+CountingMeasurer layoutWork(const FocusWord& word, WidgetFamily family) {
+  CountingMeasurer measurer;
+  ui::layout(VornedWordView(entryIn(WidgetState::progress, word)), testing::sizeOf(family),
+             testing::environmentFor(family), measurer);
+  return measurer;
+}
+
+// Snapshots under the store's 1 MiB that no app writes: each takes at most twice the layouts of an
+// ordinary word, and a bounded amount of text, in every family.
+TEST_F(VornedWordViewTest, AnySnapshotTakesAFewTimesTheLayoutWorkOfAnOrdinaryWord) {
+  const auto with = [](auto change) {
+    FocusWord word = testing::sampleWord();
+    change(word);
+    return word;
+  };
+  std::string marks = "e";
+  for (int i = 0; i < 64000; ++i) marks += "\u0301";
+  std::string ipaMarks = "/";
+  for (int i = 0; i < 32000; ++i) ipaMarks += "\u0301";
+  std::string gloss;
+  for (int i = 0; i < 300000; ++i) gloss += "短";
+  std::string lines;
+  for (int i = 0; i < 300000; ++i) lines += "x\n";
+  std::string sentence;
+  for (int i = 0; i < 180000; ++i) sentence += "word ";
+  const struct {
+    const char* what;
+    FocusWord word;
+  } cases[] = {
+      {"a word of 64,000 combining marks", with([&](FocusWord& w) { w.text = marks; })},
+      {"a word of 300,000 letters", with([](FocusWord& w) { w.text = std::string(300000, 'a'); })},
+      {"a word of 1,000,000 letters",
+       with([](FocusWord& w) { w.text = std::string(1000000, 'a'); })},
+      {"a pronunciation of 32,000 marks", with([&](FocusWord& w) { w.ipaUk = ipaMarks; })},
+      {"a pronunciation of 900,000 letters",
+       with([](FocusWord& w) { w.ipaUs = std::string(900000, 'a'); })},
+      {"35,000 senses", with([](FocusWord& w) {
+         w.senses.assign(35000, {"n", "短"});
+       })},
+      {"a gloss of 300,000 characters", with([&](FocusWord& w) { w.gloss = gloss; })},
+      {"a gloss of 300,000 lines", with([&](FocusWord& w) { w.gloss = lines; })},
+      {"an example of 180,000 words", with([&](FocusWord& w) { w.examples[0].en = sentence; })},
+      {"a part of speech of 900,000 letters",
+       with([](FocusWord& w) { w.senses[0].pos = std::string(900000, 'a'); })},
+  };
+  for (const WidgetFamily family : testing::widgetFamilies()) {
+    const CountingMeasurer ordinary = layoutWork(testing::sampleWord(), family);
+    for (const auto& c : cases) {
+      const CountingMeasurer work = layoutWork(c.word, family);
+      const auto where = ::testing::Message()
+                         << c.what << " in family " << static_cast<int>(family);
+      EXPECT_LE(work.layouts, 2 * ordinary.layouts) << where;
+      // What no cap would lay out is hundreds of thousands of bytes several times over.
+      EXPECT_LE(work.bytes, ordinary.bytes + 100000) << where;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn

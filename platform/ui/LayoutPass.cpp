@@ -9,6 +9,7 @@
 #include "platform/ui/Stacks.h"
 #include "platform/ui/SymbolImages.h"
 #include "platform/ui/TextFitting.h"
+#include "platform/ui/VisibleText.h"
 
 namespace platform::ui {
 
@@ -175,6 +176,7 @@ std::size_t LayoutPass::KeyHash::operator()(const Key& k) const {
 }
 
 LayoutResult LayoutPass::run(const View& root, Size size, const Environment& environment) {
+  canvas_ = size;
   environments_.push_back(environment);
   const Env rootEnv{0, &environments_.back()};
   const Proposal whole{size.width, size.height};
@@ -296,8 +298,18 @@ Size LayoutPass::computeSize(const Node& node, Proposal p, Env env) {
 }
 
 Size LayoutPass::textSize(const Node& node, Proposal p, Env env, DisplayNode* out) {
-  FittedText fitted = fitText(resolveRuns(node.get<TextContent>(), *env.values), p.width, p.height,
-                              *env.values, measurer_);
+  // Only what can show in the picture is laid out, so a text's cost stays that of its lines.
+  const VisiblePart visible =
+      visiblePart(node.get<TextContent>(), *env.values, p.width, p.height, canvas_);
+  Environment limited;
+  const Environment* environment = env.values;
+  if (visible.lineLimit) {
+    limited = *env.values;
+    limited.lineLimit = visible.lineLimit;
+    environment = &limited;
+  }
+  FittedText fitted = fitText(resolveRuns(visible.content, *environment), p.width, p.height,
+                              *environment, measurer_);
   const Size s = fitted.metrics.size;
   if (out) {
     out->kind = DisplayNode::Kind::text;
@@ -308,11 +320,29 @@ Size LayoutPass::textSize(const Node& node, Proposal p, Env env, DisplayNode* ou
   return s;
 }
 
+std::vector<const View*> LayoutPass::stackChildren(const Node& node, Proposal p, Env env) {
+  std::vector<const View*> children;
+  flatten(node.children, children);
+  const auto& stack = stackOf(node);
+  if (!stack.hidesOverflow || !p.height || std::isinf(*p.height)) return children;
+  // Every child takes at least its least length, so one that begins below the height even then
+  // is never seen; leaving it out keeps the work to the rows that can show.
+  const double spacing = stack.spacing.value_or(defaultStackSpacing);
+  double top = 0;
+  std::size_t shown = 0;
+  for (; shown < children.size() && top < *p.height; ++shown) {
+    const View& child = *children[shown];
+    const auto minimum = spacerMinimum(child);
+    top += (minimum ? *minimum : size(child, {p.width, 0.0}, env).height) + spacing;
+  }
+  children.resize(shown);
+  return children;
+}
+
 Size LayoutPass::stackSize(const Node& node, Proposal p, Env env, std::vector<Size>* childSizes,
                            std::vector<Proposal>* childProposals) {
   const auto& stack = stackOf(node);
-  std::vector<const View*> children;
-  flatten(node.children, children);
+  const std::vector<const View*> children = stackChildren(node, p, env);
   const std::size_t n = children.size();
   std::vector<Size> sizes(n);
   std::vector<Proposal> proposals(n, p);
@@ -362,7 +392,9 @@ Size LayoutPass::stackSize(const Node& node, Proposal p, Env env, std::vector<Si
       sizes[i] = size(*children[i], proposals[i], env);
       return main(sizes[i], axis);
     };
-    const double taken = offerChildren(others, ranges, remaining, offer);
+    const double taken =
+        offerChildren(others, ranges, remaining, offer,
+                      axis == Axis::horizontal ? Sharing::equally : Sharing::fromTop);
     if (!std::isinf(remaining)) remaining -= taken;
     double pool = std::isinf(remaining) ? remaining : std::max(0.0, remaining) + reserved;
     std::stable_sort(spacers.begin(), spacers.end(), [&](std::size_t a, std::size_t b) {
@@ -402,8 +434,7 @@ Size LayoutPass::stackSize(const Node& node, Proposal p, Env env, std::vector<Si
 
 DisplayNode LayoutPass::placeStack(const Node& node, const Rect& rect, Proposal p, Env env) {
   const auto& stack = stackOf(node);
-  std::vector<const View*> children;
-  flatten(node.children, children);
+  const std::vector<const View*> children = stackChildren(node, p, env);
   std::vector<Size> sizes;
   std::vector<Proposal> proposals;
   stackSize(node, p, env, &sizes, &proposals);

@@ -54,6 +54,7 @@ class LayoutPass {
   const View& readerContent(const Node& node, Env env, std::optional<Size> size);
   double firstBaseline(const View& view, Proposal proposal, Env env);
 
+  std::vector<const View*> stackChildren(const Node& node, Proposal p, Env env);
   Size stackSize(const Node& node, Proposal proposal, Env env, std::vector<Size>* childSizes,
                  std::vector<Proposal>* childProposals);
   Size textSize(const Node& node, Proposal proposal, Env env, DisplayNode* out);
@@ -61,6 +62,7 @@ class LayoutPass {
   DisplayNode placeLayered(const Node& node, const Rect& rect, Env env);
 
   TextMeasurer& measurer_;
+  Size canvas_{};  // the picture's size: no text shows more than fits in it
   std::deque<Environment> environments_;
   std::unordered_map<Key, Size, KeyHash> sizes_;
   std::unordered_map<Key, int, KeyHash> derivedEnvironments_;

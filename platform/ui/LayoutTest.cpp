@@ -254,6 +254,34 @@ TEST(LayoutTest, HidingOverflowLeavesOutWholeWhatDoesNotFit) {
   EXPECT_EQ(shapes, 1);
 }
 
+// A column hiding its overflow lays out only the rows that begin within it, and draws those as it
+// draws them in a list of just a few more.
+TEST(LayoutTest, ColumnHidingOverflowLaysOutOnlyTheRowsThatCanShow) {
+  struct Counting : TextMeasurer {
+    TextMetrics measure(const TextRequest& request) override {
+      ++layouts;
+      return fake.measure(request);
+    }
+    FakeTextMeasurer fake;
+    int layouts = 0;
+  };
+  const auto column = [](std::size_t rows) {
+    std::vector<View> children;
+    for (std::size_t i = 0; i < rows; ++i)
+      children.push_back(word("row " + std::to_string(i)).lineLimit(2).tag("row"));
+    return VStack(HorizontalAlignment::leading, 4, std::move(children)).hidingOverflow();
+  };
+  Counting few, many;
+  const auto shown = layout(column(8), {100, 50}, {}, few);
+  const auto all = layout(column(20000), {100, 50}, {}, many);
+  std::vector<Rect> expected, got;
+  for (const auto* text : shown.texts()) expected.push_back(text->frame);
+  for (const auto* text : all.texts()) got.push_back(text->frame);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got.size(), 3U);  // rows of 12 with 4 between: the fourth would end at 60
+  EXPECT_LE(many.layouts, few.layouts);
+}
+
 TEST(LayoutTest, EnvironmentFlowsToTextsInsideContainers) {
   const Color red(1, 0, 0), blue(0, 0, 1);
   const auto r = lay(HStack({Text("a").foregroundColor(red) + Text("b"),

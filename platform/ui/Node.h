@@ -47,6 +47,8 @@ struct Node {
     Axis axis;
     Alignment alignment;  // vertical stacks read .horizontal, horizontal stacks .vertical
     std::optional<double> spacing;
+    // Set by hidingOverflow on a column: children that begin below its height are never seen.
+    bool hidesOverflow = false;
   };
   struct Symbol {
     std::string name;

@@ -5,6 +5,7 @@
 #include <pango/pangofc-fontmap.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "platform/ui/FamilyFontSet.h"
@@ -96,13 +97,42 @@ std::vector<ResolvedRun> cutAt(const std::vector<ResolvedRun>& runs, std::size_t
   return cut;
 }
 
+// Pango keeps lengths in 32-bit integers of 1/1024 pt and its answers wrap past about 2.1 million
+// points. A glyph is drawn at most `widestGlyphEm` of its size wide and its line at most that tall,
+// so a text whose scalars could add up to more than half that range is cut to the part that cannot,
+// ending in "…": what Pango measures and draws is then always what it answers.
+constexpr double widestGlyphEm = 8;
+constexpr double longestLength =
+    static_cast<double>(std::numeric_limits<int>::max()) / PANGO_SCALE / 2;
+
+std::vector<ResolvedRun> withinRange(const std::vector<ResolvedRun>& runs, bool& cut) {
+  double length = 0;
+  std::size_t at = 0;
+  for (const auto& run : runs) {
+    const double perScalar = widestGlyphEm * std::abs(run.font.size) + std::abs(run.tracking);
+    for (std::size_t i = 0; i < run.text.size(); ++i) {
+      // Each scalar begins with a byte that is not a continuation byte.
+      if ((static_cast<unsigned char>(run.text[i]) & 0xC0) == 0x80) continue;
+      length += perScalar;
+      if (length > longestLength) {
+        cut = true;
+        return cutAt(runs, at + i);
+      }
+    }
+    at += run.text.size();
+  }
+  return runs;
+}
+
 // Lays the request out; returns whether text was left out after the last line allowed.
 bool fill(PangoLayout* layout, const TextRequest& request) {
-  setRuns(layout, request.runs);
-  if (!request.width || !std::isfinite(*request.width)) return false;
+  bool outOfRange = false;
+  const std::vector<ResolvedRun> runs = withinRange(request.runs, outOfRange);
+  setRuns(layout, runs);
+  if (!request.width || !std::isfinite(*request.width)) return outOfRange;
   pango_layout_set_width(layout, static_cast<int>(std::floor(*request.width * PANGO_SCALE)));
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-  if (!request.lineLimit || *request.lineLimit <= 0) return false;
+  if (!request.lineLimit || *request.lineLimit <= 0) return outOfRange;
   const int limit = *request.lineLimit;
   pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
   pango_layout_set_height(layout, -limit);
@@ -110,14 +140,14 @@ bool fill(PangoLayout* layout, const TextRequest& request) {
   // whole text: a text of several paragraphs with more lines is cut after its last line allowed,
   // ending in "…", in the height of the lines it keeps (so an ellipsis that does not fit on that
   // line is fitted by Pango rather than wrapped onto another).
-  if (pango_layout_get_line_count(layout) <= limit) return false;
+  if (pango_layout_get_line_count(layout) <= limit) return outOfRange;
   const PangoLayoutLine* last = pango_layout_get_line_readonly(layout, limit - 1);
   PangoLayoutIter* line = pango_layout_get_iter(layout);
   for (int i = 1; i < limit; ++i) pango_layout_iter_next_line(line);
   int top = 0, bottom = 0;
   pango_layout_iter_get_line_yrange(line, &top, &bottom);
   pango_layout_iter_free(line);
-  setRuns(layout, cutAt(request.runs, static_cast<std::size_t>(last->start_index + last->length)));
+  setRuns(layout, cutAt(runs, static_cast<std::size_t>(last->start_index + last->length)));
   pango_layout_set_height(layout, bottom);
   return true;
 }

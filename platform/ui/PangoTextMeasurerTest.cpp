@@ -81,5 +81,23 @@ TEST(PangoTextMeasurerTest, LineLimitCountsTheLinesOfAllParagraphs) {
   EXPECT_FALSE(measurer.measure(request("一\n二", 2)).truncated);
 }
 
+// Past about 2.1 million points Pango's 32-bit units wrap round: a text that long is measured and
+// drawn only as far as they hold, and says it was cut.
+TEST(PangoTextMeasurerTest, ATextPastPangosRangeIsCutToWhatItHolds) {
+  PangoTextMeasurer measurer;
+  const TextRequest request{
+      {{std::string(1000000, 'a'), Font::system(44), Color::black(), 0}}, std::nullopt, 1};
+  const TextMetrics metrics = measurer.measure(request);
+  EXPECT_TRUE(metrics.truncated);
+  EXPECT_GT(metrics.size.width, 50000);
+  EXPECT_LT(metrics.size.width, 2097152);
+  TextRequest inLine = request;
+  inLine.width = 300;
+  const TextMetrics cut = measurer.measure(inLine);
+  EXPECT_TRUE(cut.truncated);
+  EXPECT_GT(cut.size.width, 250);
+  EXPECT_LE(cut.size.width, 300);
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -24,6 +24,9 @@ std::vector<ResolvedRun> scaled(std::vector<ResolvedRun> runs, double scale) {
 
 constexpr double tolerance = 1e-9;
 
+// Rounds of estimates before the fitting bisects on real measurements alone.
+constexpr int estimatedRounds = 3;
+
 // A length a text can be laid out in: none for an unbounded one, never negative.
 std::optional<double> usableLength(std::optional<double> length) {
   if (length && !std::isfinite(*length)) return std::nullopt;
@@ -46,20 +49,27 @@ FittedText keepLinesThatFit(FittedText fitted, std::optional<double> height,
   const auto fitsIn = [&](const FittedText& f) {
     return f.metrics.size.height <= *height + tolerance;
   };
-  // The lines of one text are mostly alike in height, so an average line gives the count at once;
-  // lines of other heights (a fallback font's) are then made up for one line at a time.
+  // The lines of one text are mostly alike in height, so an average line gives the count at once
+  // and the line after it confirms it; lines of other heights (a fallback font's) are then found by
+  // halving, so a text of many lines costs a few layouts, not one per line.
   const double averageLine = fitted.metrics.size.height / lines;
-  int count =
+  int fits = 1, cut = lines;  // the most lines known to fit (one always stays), the fewest too many
+  std::optional<FittedText> kept;
+  const auto tryLines = [&](int count) {
+    FittedText attempt = withLines(count);
+    if (fitsIn(attempt)) {
+      fits = count;
+      kept = std::move(attempt);
+    } else {
+      cut = count;
+    }
+  };
+  const int guess =
       std::clamp(static_cast<int>(std::floor(*height / averageLine + tolerance)), 1, lines - 1);
-  FittedText kept = withLines(count);
-  while (count > 1 && !fitsIn(kept)) kept = withLines(--count);
-  while (count + 1 < lines && fitsIn(kept)) {
-    FittedText more = withLines(count + 1);
-    if (!fitsIn(more)) break;
-    kept = std::move(more);
-    ++count;
-  }
-  return kept;
+  tryLines(guess);
+  if (fits == guess && guess + 1 < cut) tryLines(guess + 1);
+  while (cut - fits > 1) tryLines(fits + (cut - fits) / 2);
+  return kept && kept->request.lineLimit == fits ? std::move(*kept) : withLines(fits);
 }
 
 }  // namespace
@@ -98,15 +108,19 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
   }
 
   // Shrinking never makes a text wider or taller, so the fitting scale is bisected over a fixed
-  // grid of scales. Every size measured costs a font lookup, so the bisection is first run on
-  // estimates (the unscaled text in a proportionally larger box) and then only the two scales it
-  // ends between are measured for real. When both confirm, every scale it visited lies on the
-  // confirmed side of one of them, so the real bisection would have taken the same path;
-  // otherwise the findings are kept and it runs again. The chosen scale is thus exactly that of a
-  // bisection on real measurements.
+  // grid of scales. Every size measured costs a layout and a font lookup, so the bisection is first
+  // run on estimates and then only the two scales it ends between are measured for real. When both
+  // confirm, every scale it visited lies on the confirmed side of one of them, so the real
+  // bisection would have taken the same path. Otherwise the findings are kept and it runs again;
+  // after a few rounds it runs on real measurements alone, skipping every scale they settle. The
+  // chosen scale is thus exactly that of a bisection on real measurements, and the layouts a text
+  // takes are bounded however its measurer answers (a line of real text takes about seven, of
+  // three font sizes).
   double fits = -1, cut = 1;  // largest scale measured to fit, smallest measured to be cut
   const auto isCut = [&](const FittedText& fitted) {
-    return fitted.metrics.truncated || tooTall(fitted.metrics.size.height);
+    const Size size = fitted.metrics.size;
+    return fitted.metrics.truncated || tooTall(size.height) || !std::isfinite(size.width) ||
+           !std::isfinite(size.height) || size.width < 0 || size.height < 0;
   };
   const auto measureAt = [&](double scale) {
     TextRequest attempt{scaled(runs, scale), width, lineLimit};
@@ -119,17 +133,45 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
     }
     return fitted;
   };
-  // A text on one line stays on one line in any wider box, as tall as it is now: its height alone
-  // may settle an estimate, and when it is not cut it settles every one.
-  const bool oneLine = metrics.lineCount == 1 && (!metrics.truncated || lineLimit == 1);
-  const auto estimatedCut = [&](double scale) {
+  const auto known = [&](double scale) -> std::optional<bool> {
     if (scale <= fits) return false;
     if (scale >= cut) return true;
+    return std::nullopt;
+  };
+  // A text on one line stays on one line in any wider box, as tall as it is now: its height alone
+  // may settle an estimate, and when it is not cut it settles every one. When cut, its width on
+  // one line, measured once, settles every scale but those near the width.
+  const bool oneLine = metrics.lineCount == 1 && (!metrics.truncated || lineLimit == 1);
+  std::optional<TextMetrics> unbounded;
+  const auto estimatedCut = [&](double scale) {
+    if (const auto settled = known(scale)) return *settled;
     if (oneLine && tooTall(metrics.size.height * scale)) return true;
     if (oneLine && !metrics.truncated) return false;
+    if (oneLine && width) {
+      if (!unbounded) unbounded = measurer.measure({runs, std::nullopt, lineLimit});
+      // Where the line ends (a cut, a fallback glyph) a measurer may judge a text a little wider
+      // or narrower than its width on one line: close to the width the estimate is the text
+      // itself in a proportionally larger box, which measures alike at one font size.
+      const double estimate = unbounded->size.width * scale;
+      if (unbounded->lineCount == 1 && std::isfinite(estimate) &&
+          std::abs(estimate - *width) > 1 + *width / 100)
+        return estimate > *width;
+    }
     const TextMetrics estimate =
         measurer.measure({runs, width ? std::optional(*width / scale) : std::nullopt, lineLimit});
     return estimate.truncated || tooTall(estimate.size.height * scale);
+  };
+  const auto measuredCut = [&](double scale) {
+    if (const auto settled = known(scale)) return *settled;
+    return isCut(measureAt(scale));
+  };
+  const auto bisect = [&](const auto& isCutAt) {
+    double low = minimum, high = 1;
+    for (int step = 0; step < 10; ++step) {
+      const double mid = (low + high) / 2;
+      (isCutAt(mid) ? high : low) = mid;
+    }
+    return std::pair{low, high};
   };
   // Offered less than a line even at the smallest scale, as a stack's probe offers, the text is
   // settled by one measurement there.
@@ -137,16 +179,8 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
     FittedText smallest = measureAt(minimum);
     if (isCut(smallest)) return keepLinesThatFit(std::move(smallest), height, measurer);
   }
-  for (;;) {
-    double low = minimum, high = 1;
-    for (int step = 0; step < 10; ++step) {
-      const double mid = (low + high) / 2;
-      if (estimatedCut(mid)) {
-        high = mid;
-      } else {
-        low = mid;
-      }
-    }
+  for (int round = 0; round < estimatedRounds; ++round) {
+    const auto [low, high] = bisect(estimatedCut);
     const bool highConfirmed = high >= cut;
     if (low == minimum) {
       // Text cut even at the smallest scale is drawn cut at that scale.
@@ -157,13 +191,14 @@ FittedText fitText(std::vector<ResolvedRun> runs, std::optional<double> width,
       measureAt(high);
       continue;
     }
-    if (!highConfirmed) {
-      // A higher scale that fits settles the lower one too; only a cut one leaves it open.
-      if (!isCut(measureAt(high))) continue;
-    }
-    if (low <= fits) return measureAt(low);
-    measureAt(low);
+    // A higher scale that fits settles the lower one too; only a cut one leaves it open.
+    if (!highConfirmed && !isCut(measureAt(high))) continue;
+    FittedText atLow = measureAt(low);
+    if (!isCut(atLow)) return atLow;
   }
+  const double low = bisect(measuredCut).first;
+  if (low == minimum) return keepLinesThatFit(measureAt(minimum), height, measurer);
+  return measureAt(low);
 }
 
 }  // namespace platform::ui

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "platform/ui/FakeTextMeasurer.h"
@@ -114,6 +115,47 @@ TEST(TextFittingTest, ShrinkingMeasuresFewSizes) {
   EXPECT_FALSE(fitted.metrics.truncated);
   EXPECT_LT(fitted.request.runs.front().font.size, 28);
   EXPECT_LE(measurer.sizes.size(), 3u);
+}
+
+// A measurer counting its layouts; `wrapsPast` makes its widths wrap round past that length, as
+// 32-bit units do, so that a smaller text may measure wider.
+class CountingMeasurer : public TextMeasurer {
+ public:
+  explicit CountingMeasurer(std::optional<double> wrapsPast = std::nullopt)
+      : wrapsPast_(wrapsPast) {}
+  TextMetrics measure(const TextRequest& request) override {
+    ++layouts;
+    TextMetrics metrics = fake_.measure(request);
+    if (wrapsPast_ && !metrics.truncated) {
+      TextRequest unbounded = request;
+      unbounded.width.reset();
+      const double natural = fake_.measure(unbounded).size.width;
+      metrics.size.width = std::fmod(natural, *wrapsPast_);
+      metrics.truncated = request.width && metrics.size.width > *request.width;
+    }
+    return metrics;
+  }
+  int layouts = 0;
+
+ private:
+  std::optional<double> wrapsPast_;
+  FakeTextMeasurer fake_;
+};
+
+// A word far too long for its line takes a few layouts, and even when the measurer's answers do
+// not shrink with the text the fitting ends within a bound.
+TEST(TextFittingTest, AWordFarTooLongForItsLineTakesAFewLayouts) {
+  const Environment env{.lineLimit = 1, .minimumScaleFactor = 0.5};
+  const auto runs = runsOf(std::string(20000, 'a'), 44);
+  CountingMeasurer linear;
+  const FittedText fitted = fitText(runs, 300, std::nullopt, env, linear);
+  EXPECT_TRUE(fitted.metrics.truncated);
+  EXPECT_EQ(fitted.request.runs.front().font.size, 22);
+  EXPECT_LE(linear.layouts, 4);
+
+  CountingMeasurer wrapping(100000);
+  fitText(runs, 300, std::nullopt, env, wrapping);
+  EXPECT_LE(wrapping.layouts, 16);
 }
 
 }  // namespace

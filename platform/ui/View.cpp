@@ -77,7 +77,14 @@ View View::mask(View mask, Alignment alignment) const {
   return wrap(*this, Node::Kind::mask, Node::Layer{alignment}, mask);
 }
 
-View View::hidingOverflow() const { return wrap(*this, Node::Kind::hidingOverflow, {}); }
+View View::hidingOverflow() const {
+  if (node_->kind != Node::Kind::stack || node_->get<Node::Stack>().axis != Node::Axis::vertical)
+    return wrap(*this, Node::Kind::hidingOverflow, {});
+  // A column that knows what is hidden lays out only the children that can show.
+  Node column = *node_;
+  std::get<Node::Stack>(column.payload).hidesOverflow = true;
+  return wrap(makeNodeView(std::move(column)), Node::Kind::hidingOverflow, {});
+}
 
 View View::opacity(double amount) const { return wrap(*this, Node::Kind::opacity, amount); }
 

@@ -60,7 +60,9 @@ class View {
   View opacity(double amount) const;
   // Takes at most the height it is offered and lays the view out from its top; whatever of the
   // view does not lie wholly within that height (a text with all its lines, a shape) is not drawn,
-  // so nothing is ever cut through.
+  // so nothing is ever cut through. A vertical stack so modified lays out only the children that
+  // begin within that height when each takes its least length (as many as can ever show); those
+  // below take no part in its layout, its width included.
   View hidingOverflow() const;
 
   // Environment values for this view and everything inside it.

@@ -1,0 +1,162 @@
+// One picture of each family from snapshots under the store's 1 MiB that no app writes, against
+// the same picture of the sample: the host command in a process of its own, as the host runs it.
+// Reports the process's CPU time (user + system) and its ratio to the sample's, which should stay
+// at most 3.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "VornKit/widget/VornAppGroup.h"
+#include "VornKit/widget/WidgetSnapshot.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
+#include "testing/TemporaryDirectory.h"
+
+namespace {
+
+using FocusWord = vorn::WidgetSnapshot::FocusWord;
+
+FocusWord sampleWord() {
+  const std::string json = platform::readFile(std::filesystem::path(VORN_SOURCE_DIR) /
+                                              "resources/sample/widget_snapshot.json");
+  return *platform::json::decode<vorn::WidgetSnapshot>(json,
+                                                       platform::json::DateForm::secondsSince2001)
+              .focusWord;
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+struct Case {
+  const char* name;
+  FocusWord word;
+};
+
+std::vector<Case> cases() {
+  const auto with = [](auto change) {
+    FocusWord word = sampleWord();
+    change(word);
+    return word;
+  };
+  return {
+      {"sample", sampleWord()},
+      {"word_of_64000_marks", with([](FocusWord& w) { w.text = "e" + repeated("\u0301", 64000); })},
+      {"word_of_1000000_letters", with([](FocusWord& w) { w.text = std::string(1000000, 'a'); })},
+      {"pronunciation_of_32000_marks",
+       with([](FocusWord& w) { w.ipaUk = "/" + repeated("\u0301", 32000) + "/"; })},
+      {"pronunciation_of_900000_letters",
+       with([](FocusWord& w) { w.ipaUs = std::string(900000, 'a'); })},
+      {"senses_35000", with([](FocusWord& w) {
+         w.senses.assign(35000, {"n", "短"});
+       })},
+      {"gloss_of_300000_characters", with([](FocusWord& w) { w.gloss = repeated("短", 300000); })},
+      {"example_of_180000_words",
+       with([](FocusWord& w) { w.examples[0].en = repeated("word ", 180000); })},
+      {"part_of_speech_of_900000_letters",
+       with([](FocusWord& w) { w.senses[0].pos = std::string(900000, 'a'); })},
+  };
+}
+
+double cpuSeconds(const rusage& u) {
+  const auto s = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// Runs the host once with its output thrown away; the CPU seconds it took, or a negative number.
+double runHost(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, STDOUT_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(usage) : -1;
+}
+
+// The CPU seconds of rendering `word` in `family` (light), the least of `runs` runs.
+double renderCpu(const FocusWord& word, const std::string& family, int runs) {
+  const platform::testing::TemporaryDirectory root;
+  const auto container = root.path() / std::string(vorn::VornAppGroup::current);
+  std::filesystem::create_directories(container);
+  const vorn::WidgetSnapshot snapshot(7, 12, 5, 12, word, platform::Date{763954200});
+  platform::writeFileAtomically(
+      container / "widget_snapshot.json",
+      platform::json::encode(snapshot, platform::json::DateForm::secondsSince2001));
+  const std::vector<std::string> arguments = {VORN_HOST_PROGRAM,
+                                              "render",
+                                              "--container-root",
+                                              root.path().string(),
+                                              "--family",
+                                              family,
+                                              "--scheme",
+                                              "light",
+                                              "--format",
+                                              "png",
+                                              "--out-dir",
+                                              (root.path() / "out").string(),
+                                              "--now",
+                                              "2025-03-18T10:30:00+08:00",
+                                              "--time-zone",
+                                              "Asia/Shanghai"};
+  double least = -1;
+  for (int i = 0; i < runs; ++i) {
+    const double cpu = runHost(arguments);
+    if (cpu < 0) return -1;
+    if (least < 0 || cpu < least) least = cpu;
+  }
+  return least;
+}
+
+void BM_HostilePictureAgainstTheSample(benchmark::State& state, std::string family,
+                                       FocusWord word) {
+  // The least of several runs of each, so that other programs on the machine weigh less.
+  constexpr int runs = 3;
+  double cpu = 0, sample = 0;
+  for (auto _ : state) {
+    sample = renderCpu(sampleWord(), family, runs);
+    cpu = renderCpu(word, family, runs);
+    if (cpu < 0 || sample <= 0) {
+      state.SkipWithError("the host did not render");
+      break;
+    }
+  }
+  state.counters["cpu_ms"] = cpu * 1000;
+  state.counters["sample_cpu_ms"] = sample * 1000;
+  state.counters["ratio"] = cpu / sample;
+}
+
+const bool registered = [] {
+  for (const char* family : {"systemSmall", "systemMedium", "systemLarge", "systemExtraLarge"}) {
+    for (auto& c : cases()) {
+      if (std::string(c.name) == "sample") continue;
+      benchmark::RegisterBenchmark((std::string(family) + "/" + c.name).c_str(),
+                                   BM_HostilePictureAgainstTheSample, std::string(family), c.word)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
+
+}  // namespace
