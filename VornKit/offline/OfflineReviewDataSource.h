@@ -116,7 +116,7 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   ReviewSnapshotStore store_;
   platform::Actor actor_;
   // One turn per flush; a flush task holds its turn to its end.
-  platform::SerialGate flushGate_{"offline data source: the flush under way"};
+  platform::SerialGate flushGate_{"offline data source flush gate"};
   bool isSyncing_ = false;
   bool needsResync_ = false;
   std::uint64_t clearCount_ = 0;  // clearLocal() calls so far, so a sync sees one it missed

@@ -65,7 +65,7 @@ SerialGate::SerialGate(std::string label) : label_(std::move(label)) {}
 
 Task<SerialGate::Outcome> SerialGate::wait(
     std::optional<std::chrono::steady_clock::duration> bound) {
-  const PendingWait noted(label_ + ": the turn of the caller before");
+  const PendingWait noted(label_ + ": the turns before this caller's");
   // Named, not built inside the co_await: g++ 12 destroys such temporaries twice.
   Initiation initiation{state_, bound};
   co_return co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
