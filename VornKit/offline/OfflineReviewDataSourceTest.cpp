@@ -430,5 +430,20 @@ TEST_F(OfflineReviewDataSourceTest, AFlushThatCannotEndIsCutOffAtItsLimitAndTheR
   EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
 }
 
+// A sync whose caller is cancelled while it waits for its flush ends there, and a later sync
+// runs a pass of its own instead of taking the cancelled one for a sync under way.
+TEST_F(OfflineReviewDataSourceTest, ASyncCancelledWhileItWaitsLeavesLaterSyncsToRun) {
+  seedBackend();
+  auto source = makeSource();
+  auto otherFlush = std::make_optional(platform::FolderLock::lock(files.directory()));
+  const auto cancelled = platform::spawnOnMain(source->sync());
+  platform::testing::runFor(100ms);
+  cancelled.cancel();
+  ASSERT_TRUE(platform::testing::runUntil([&] { return cancelled.isDone(); }));
+  otherFlush.reset();
+  run(source->sync());
+  EXPECT_EQ(countOf(server.requests(), "GET", "words"), 1);
+}
+
 }  // namespace
 }  // namespace vorn
