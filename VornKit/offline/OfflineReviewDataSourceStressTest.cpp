@@ -144,17 +144,20 @@ TEST(OfflineReviewDataSourceStressTest, FlushesSyncsAndRefreshesAtOnceAllReturnA
   auto client = facadeOn(server, folder.path());
   const auto user = signIn(*client, auth, kEmail);
   rest.seed("words", "[" + wordRow(user, kWordA) + "," + wordRow(user, kWordB) + "]");
-  rest.seed("word_progress", "[" + progressRow(user, kWordA) + "," + progressRow(user, kWordB) + "]");
+  rest.seed("word_progress",
+            "[" + progressRow(user, kWordA) + "," + progressRow(user, kWordB) + "]");
 
   const auto start = Clock::now();
   std::atomic<bool> faults{true};
-  server.setFaultChooser([&](const LoopbackRequest& r, std::size_t) -> std::optional<LoopbackFault> {
-    if (!faults) return std::nullopt;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    if (ms.count() % 2000 >= 1700) return LoopbackFault::dropBeforeHandling();
-    if (r.path == "/auth/v1/token") return LoopbackFault::delayed(std::chrono::milliseconds(ms.count() % 41));
-    return std::nullopt;
-  });
+  server.setFaultChooser(
+      [&](const LoopbackRequest& r, std::size_t) -> std::optional<LoopbackFault> {
+        if (!faults) return std::nullopt;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        if (ms.count() % 2000 >= 1700) return LoopbackFault::dropBeforeHandling();
+        if (r.path == "/auth/v1/token")
+          return LoopbackFault::delayed(std::chrono::milliseconds(ms.count() % 41));
+        return std::nullopt;
+      });
 
   const platform::DiagnosticCapture diagnostics;
   auto shared = std::make_shared<Shared>();
@@ -183,7 +186,9 @@ TEST(OfflineReviewDataSourceStressTest, FlushesSyncsAndRefreshesAtOnceAllReturnA
   if (!stuck.empty()) {
     std::string waits;
     for (const auto& wait : platform::PendingWait::all()) waits += "  " + wait + "\n";
-    FAIL() << "calls still under way past their bound:\n" << stuck << "the kit waits on:\n" << waits;
+    FAIL() << "calls still under way past their bound:\n"
+           << stuck << "the kit waits on:\n"
+           << waits;
   }
   for (const auto& line : diagnostics.lines()) {
     EXPECT_EQ(line.find("has not ended within"), std::string::npos) << line;

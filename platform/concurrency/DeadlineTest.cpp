@@ -41,9 +41,9 @@ TEST(Deadline, ATaskPastItsLimitIsCancelledAndAwaitedAndItsOwnFailurePassesThrou
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string ended;
-    EXPECT_EQ(testing::runToCompletion(
-                  finishesWithin(sleepThenMaybeFail(c.pause, false, ended), 200ms)),
-              c.finished);
+    EXPECT_EQ(
+        testing::runToCompletion(finishesWithin(sleepThenMaybeFail(c.pause, false, ended), 200ms)),
+        c.finished);
     EXPECT_EQ(ended, c.ended);  // awaited until it unwound, either way
   }
   std::string ended;
