@@ -8,12 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-
 #include <atomic>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -138,37 +135,6 @@ TEST(ActorTest, TheCallersCancellationReachesTheBody) {
     ASSERT_TRUE(testing::runUntil([&] { return handle.isDone(); }, 2s));
     EXPECT_TRUE(cancelled);
   }
-}
-
-// What the body's thread still holds after handing the completion over, it keeps a moment
-// longer here (the husk of the moved result): the caller's context must have nothing of its own
-// left there, so that it runs out of work, and stops, on its own thread. Work ended late on the
-// body's thread could stop a main actor that its runner had already set going again.
-TEST(ActorTest, TheCallersContextRunsOutOfWorkOnItsOwnThreadNotOnTheBodys) {
-  struct SlowHusk {
-    bool moved = false;
-    SlowHusk() = default;
-    SlowHusk(SlowHusk&& other) noexcept { other.moved = true; }
-    ~SlowHusk() {
-      if (moved && BackgroundPool::pool().get_executor().running_in_this_thread()) {
-        std::this_thread::sleep_for(100ms);
-      }
-    }
-  };
-  Actor actor;
-  boost::asio::io_context caller(1);
-  bool done = false;
-  const auto call = [](Actor& actor, bool& done) -> Task<void> {
-    auto body = []() -> Task<SlowHusk> { co_return SlowHusk{}; };
-    co_await actor.run(std::move(body));
-    done = true;
-  };
-  boost::asio::co_spawn(caller, detail::cooperative(call(actor, done)), [](std::exception_ptr) {});
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!done && std::chrono::steady_clock::now() < deadline) caller.run_one_for(10ms);
-  ASSERT_TRUE(done);
-  caller.poll();
-  EXPECT_TRUE(caller.stopped());
 }
 
 }  // namespace

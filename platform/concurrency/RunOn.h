@@ -3,14 +3,16 @@
 // The hop: run an operation's body on another executor (an actor's strand, the main actor) and
 // resume the caller on its own executor, as a call into an actor does.
 
-#include "platform/concurrency/CallerExecutor.h"
 #include "platform/concurrency/Cancellation.h"
 #include "platform/concurrency/Task.h"
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
 
 #include <exception>
 #include <memory>
@@ -51,13 +53,13 @@ struct ForwardCancellation {
 template <typename Handler>
 struct HopCompletion {
   Handler handler;
-  CallerExecutor resume;
+  Executor resume;
   std::shared_ptr<boost::asio::cancellation_signal> signal;  // kept alive until the body is done
 
   template <typename... Result>
   void operator()(std::exception_ptr failure, Result... result) {
-    std::move(resume).dispatch(
-        [handler = std::move(handler), failure, ... result = std::move(result)]() mutable {
+    boost::asio::dispatch(
+        resume, [handler = std::move(handler), failure, ... result = std::move(result)]() mutable {
           std::move(handler)(failure, std::move(result)...);
         });
   }
@@ -81,7 +83,8 @@ struct HopInitiation {
     if (slot.is_connected()) {
       slot.template emplace<ForwardCancellation>(signal, target);
     }
-    CallerExecutor resume(boost::asio::get_associated_executor(handler));
+    Executor resume = boost::asio::prefer(boost::asio::get_associated_executor(handler),
+                                          boost::asio::execution::outstanding_work.tracked);
     HopCompletion<Handler> completion{std::move(handler), std::move(resume), signal};
     boost::asio::co_spawn(
         target, hopBody(std::move(body), callerCancelled),

@@ -11,13 +11,14 @@
 // bound passes or the caller is cancelled is never lost: whichever comes first decides, and a
 // turn that came first is the caller's (it passes on when the caller drops it).
 
-#include "platform/concurrency/CallerExecutor.h"
 #include "platform/concurrency/Task.h"
 
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/cancellation_type.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
@@ -95,13 +96,14 @@ class SerialGate {
 
     template <typename Handler>
     void operator()(Handler handler) {
-      CallerExecutor caller(boost::asio::get_associated_executor(handler));
+      auto resume = boost::asio::prefer(boost::asio::get_associated_executor(handler),
+                                        boost::asio::execution::outstanding_work.tracked);
       auto slot = boost::asio::get_associated_cancellation_slot(handler);
       auto waiter = std::make_shared<Waiter>();
       // std::function wants a copyable callable; the handler is move-only.
       auto held = std::make_shared<Handler>(std::move(handler));
-      waiter->resume = [held, caller = std::move(caller)](Outcome outcome) mutable {
-        std::move(caller).post([held, outcome] { std::move (*held)(outcome); });
+      waiter->resume = [held, resume](Outcome outcome) {
+        boost::asio::post(resume, [held, outcome] { std::move (*held)(outcome); });
       };
       if (bound) {
         // On the caller's executor, untracked: the pending wait keeps it busy, and the timer

@@ -1,6 +1,5 @@
 #include "platform/http/HttpClient.h"
 
-#include "platform/concurrency/CallerExecutor.h"
 #include "platform/concurrency/Cancellation.h"
 #include "platform/concurrency/PendingWait.h"
 #include "platform/http/HttpError.h"
@@ -10,7 +9,9 @@
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
 
 #include <curl/curl.h>
 
@@ -398,20 +399,20 @@ namespace {
 
 template <typename Handler>
 struct CompletionOf final : Completion {
-  CompletionOf(Handler handler, CallerExecutor executor, boost::asio::cancellation_slot slot)
+  CompletionOf(Handler handler, Executor executor, boost::asio::cancellation_slot slot)
       : handler(std::move(handler)), executor(std::move(executor)), slot(slot) {}
 
   void complete(std::exception_ptr failure, HttpResponse response) override {
     // The slot is cleared on the task's own executor, where its emits also run.
-    std::move(executor).post([handler = std::move(handler), slot = slot, failure,
-                              response = std::move(response)]() mutable {
+    boost::asio::post(executor, [handler = std::move(handler), slot = slot, failure,
+                                 response = std::move(response)]() mutable {
       if (slot.is_connected()) slot.clear();
       std::move(handler)(failure, std::move(response));
     });
   }
 
   Handler handler;
-  CallerExecutor executor;
+  Executor executor;
   boost::asio::cancellation_slot slot;
 };
 
@@ -440,7 +441,8 @@ struct Initiation {
     transfer->maxBytes = options.maxResponseBytes;
     transfer->request = std::move(request);
     auto slot = boost::asio::get_associated_cancellation_slot(handler);
-    CallerExecutor executor(boost::asio::get_associated_executor(handler));
+    Executor executor = boost::asio::prefer(boost::asio::get_associated_executor(handler),
+                                            boost::asio::execution::outstanding_work.tracked);
     transfer->completion =
         std::make_unique<CompletionOf<Handler>>(std::move(handler), std::move(executor), slot);
     if (slot.is_connected()) slot.template emplace<CancelTransfer>(engine, transfer);
