@@ -32,6 +32,14 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeo
     if (now >= deadline) {
       return false;
     }
+    // With the guard held the context cannot be out of work, so a stop seen here is a late one:
+    // the io_context asks to stop when its work count touches zero, in a step after the count,
+    // and a release of work on another thread between two calls can land its stop after this
+    // call has started the context again. Left stopped, it would run nothing more, and every
+    // completion posted to it would wait for ever.
+    if (context.stopped()) {
+      context.restart();
+    }
     context.run_one_for(std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(10)));
   }
   return true;

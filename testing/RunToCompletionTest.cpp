@@ -1,6 +1,7 @@
 #include "testing/RunToCompletion.h"
 
 #include "platform/concurrency/Actor.h"
+#include "platform/concurrency/MainActor.h"
 #include "platform/concurrency/Sleeper.h"
 #include "platform/concurrency/Spawn.h"
 
@@ -62,6 +63,19 @@ TEST(RunToCompletionTest, RunUntilIdleRunsWhatWasSpawnedOnTheMainActor) {
   spawnOnMain(note(runs));
   runUntilIdle();
   EXPECT_EQ(runs, 2);
+}
+
+// The main actor's io_context stops itself when its work runs out, and that stop can land late,
+// after the next call has set it going again; here it lands in the middle of a call, while the
+// body is away on the pool. The caller still gets its result.
+TEST(RunToCompletionTest, AStopThatLandsWhileTheCallWaitsDoesNotStrandIt) {
+  Actor actor;
+  auto body = []() -> Task<int> {
+    MainActor::context().stop();
+    co_await sleepFor(50ms);  // the completion comes well after the stop
+    co_return 7;
+  };
+  EXPECT_EQ(runToCompletion(actor.run(std::move(body)), 2s), 7);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "VornKit/offline/OfflineReviewDataSource.h"
 
 #include "platform/concurrency/Cancellation.h"
+#include "platform/concurrency/Deadline.h"
+#include "platform/concurrency/PendingWait.h"
 #include "platform/concurrency/Sleeper.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Diagnostics.h"
@@ -95,6 +97,12 @@ Task<void> runHoldingTurn(std::shared_ptr<OfflineReviewDataSource> self,
   (void)self;
   (void)turn;
   co_await std::move(flush);
+}
+
+void reportStuckFlush(const std::string& what) {
+  platform::diagnostic("[OfflineReviewDataSource] " + what + " has not ended within " +
+                       std::to_string(OfflineReviewDataSource::flushTurnWait.count()) +
+                       " s; this call returns and what is queued stays for the next flush");
 }
 
 }  // namespace
@@ -193,14 +201,22 @@ Task<void> OfflineReviewDataSource::sync() {
       co_return;
     }
     self->isSyncing_ = true;
+    // A sync that ends by its caller's cancellation must not leave every later one to return
+    // at once.
+    struct SyncEnd {
+      OfflineReviewDataSource& source;
+      ~SyncEnd() {
+        source.needsResync_ = false;
+        source.isSyncing_ = false;
+      }
+    };
+    const SyncEnd end{*self};
     const std::uint64_t clears = self->clearCount_;
     do {
       self->needsResync_ = false;
       co_await self->runFlush();
       co_await self->refreshSnapshot();
     } while (self->needsResync_ && self->clearCount_ == clears);
-    self->needsResync_ = false;
-    self->isSyncing_ = false;
   });
 }
 
@@ -217,16 +233,35 @@ Task<void> OfflineReviewDataSource::clearLocal() {
 // Every caller first waits for the flush under way (the gate's current turn), then starts one
 // of its own that holds the next turn, and waits for it by asking for the turn after that. The
 // flush is a task of its own on this actor, so a caller's cancellation never stops it halfway.
+// Each wait is bounded: a flush ends by its own limit, so a caller that still has no turn a
+// while after that gives up rather than wait without end; what was not sent stays queued.
 Task<void> OfflineReviewDataSource::runFlush() {
-  auto entering = flushGate_.enter();
+  auto entering = flushGate_.enter(flushTurnWait);
   auto turn = co_await std::move(entering);
-  auto flush = runHoldingTurn(shared_from_this(), std::move(turn), flushQueues());
+  if (!turn) {
+    reportStuckFlush("the flush under way");
+    co_return;
+  }
+  auto flush = runHoldingTurn(shared_from_this(), std::move(*turn), flushQueues());
   platform::spawnOn(actor_.executor(), std::move(flush), "OfflineReviewDataSource flush");
-  auto waiting = flushGate_.enter();
-  [[maybe_unused]] auto after = co_await std::move(waiting);
+  auto waiting = flushGate_.enter(flushTurnWait);
+  const auto after = co_await std::move(waiting);
+  if (!after) reportStuckFlush("this call's flush");
 }
 
+// Cycles until one sends nothing, for at most `flushLimit`: then the cycle under way is cancelled
+// (its lock wait, session check and request end at once) and what it has not sent stays queued.
 Task<void> OfflineReviewDataSource::flushQueues() {
+  auto cycles = flushCycles();
+  auto limited = platform::finishesWithin(std::move(cycles), flushLimit);
+  const bool finished = co_await std::move(limited);
+  if (!finished) {
+    platform::diagnostic("[OfflineReviewDataSource] flush cut off after " +
+                         std::to_string(flushLimit.count()) + " s; the rest stays queued");
+  }
+}
+
+Task<void> OfflineReviewDataSource::flushCycles() {
   for (;;) {
     auto cycle = flushCycle();
     const bool sentSomething = co_await std::move(cycle);
@@ -247,9 +282,11 @@ Task<bool> OfflineReviewDataSource::signedInAsOwnUser() const {
 // folder (no folder, no locks on its file system) runs unguarded.
 Task<platform::FolderLock> OfflineReviewDataSource::lockFlushes() const {
   std::chrono::milliseconds pause = firstFlushLockPause;
+  std::optional<platform::PendingWait> noted;
   for (;;) {
     platform::FolderLock lock = platform::FolderLock::tryLock(store_.directory());
     if (lock.status() != platform::FolderLock::Status::busy) co_return lock;
+    if (!noted) noted.emplace("offline data source: the flush lock of another flush");
     auto sleeping = platform::sleepFor(pause);
     co_await std::move(sleeping);
     pause = std::min(pause * 2, longestFlushLockPause);

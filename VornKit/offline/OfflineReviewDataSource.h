@@ -8,6 +8,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FolderLock.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -67,8 +68,20 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   // The number of queued progress writes (queued reviews are not counted).
   platform::Task<std::int64_t> pendingSyncCount() override;
 
+  // How long one flush runs at most: past it, the flush is cut off and what it has not sent
+  // stays queued. Longer than one request or token refresh may take.
+  static constexpr std::chrono::seconds flushLimit{90};
+  // How long a flushPending() or sync() waits at most for the flush under way and then for its
+  // own: the limit of one flush with a margin, so that only a flush that failed to end at its
+  // limit is given up on.
+  static constexpr std::chrono::seconds flushTurnWait{flushLimit + std::chrono::seconds(10)};
+
   // Sends both queues, in cycles until one sends nothing, and returns once a flush started by
   // this call has finished; flushes run one at a time and are not cancelled with the caller.
+  // Each of its two waits (for the flush under way, then for its own) lasts at most
+  // `flushTurnWait`; after that it returns with a printed line, and what is queued stays for
+  // the next flush. A caller cancelled while it waits gets CancellationError; its flush, once
+  // started, goes on.
   platform::Task<void> flushPending() override;
   // Flushes, then replaces the snapshot with the backend's words, progress rows and settings,
   // read at once; when one read fails the others are cancelled and the snapshot stays as it
@@ -86,6 +99,7 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   // The bodies below run on the actor.
   platform::Task<void> runFlush();
   platform::Task<void> flushQueues();
+  platform::Task<void> flushCycles();
   platform::Task<void> refreshSnapshot();
   platform::Task<bool> signedInAsOwnUser() const;
   // The lock a flush cycle holds against other data sources' flushes of this user's files, in
@@ -101,7 +115,8 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   const platform::Clock& clock_;
   ReviewSnapshotStore store_;
   platform::Actor actor_;
-  platform::SerialGate flushGate_;  // one turn per flush; a flush task holds its turn to its end
+  // One turn per flush; a flush task holds its turn to its end.
+  platform::SerialGate flushGate_{"offline data source flush gate"};
   bool isSyncing_ = false;
   bool needsResync_ = false;
   std::uint64_t clearCount_ = 0;  // clearLocal() calls so far, so a sync sees one it missed

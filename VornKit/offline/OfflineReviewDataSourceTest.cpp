@@ -5,6 +5,7 @@
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/FolderLock.h"
+#include "testing/VirtualSleeper.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -396,6 +397,52 @@ TEST_F(OfflineReviewDataSourceTest, AFlushWaitsForAnotherProcesssFlushWithoutHol
   EXPECT_EQ(rest.rowCount("reviews"), 2u);
   EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
   EXPECT_EQ(run(source->pendingSyncCount()), 0);
+}
+
+// Another process's flush that never ends holds the lock: this flush waits in its pauses until
+// its limit, is cut off there, and the call returns; the entry stays queued for a later flush.
+TEST_F(OfflineReviewDataSourceTest, AFlushThatCannotEndIsCutOffAtItsLimitAndTheRestStaysQueued) {
+  seedBackend();
+  auto source = makeSource();
+  run(source->insertReview(reviewWrite(kWordA).review, user));
+  auto otherFlush = std::make_optional(platform::FolderLock::lock(files.directory()));
+  auto sleeper = std::make_shared<platform::testing::VirtualSleeper>(
+      platform::testing::VirtualSleeper::Mode::manual);
+  {
+    const platform::testing::ScopedSleeper virtualTime(sleeper);
+    const platform::DiagnosticCapture captured;
+    bool finished = false;
+    const auto flush = [](auto source, bool& finished) -> platform::Task<void> {
+      co_await source->flushPending();
+      finished = true;
+    };
+    platform::spawnOnMain(flush(source, finished));
+    // The limit and a pause between tries of the lock.
+    ASSERT_TRUE(platform::testing::runUntil([&] { return sleeper->pendingCount() == 2; }));
+    sleeper->advance(OfflineReviewDataSource::flushLimit + 1s);
+    ASSERT_TRUE(platform::testing::runUntil([&] { return finished; }));
+    EXPECT_EQ(rest.rowCount("reviews"), 0u);
+    EXPECT_THAT(captured.lines(), ElementsAre(HasSubstr("flush cut off after 90 s")));
+  }
+  otherFlush.reset();
+  run(source->flushPending());
+  EXPECT_EQ(rest.rowCount("reviews"), 1u);
+  EXPECT_THAT(files.loadReviewQueue(), IsEmpty());
+}
+
+// A sync whose caller is cancelled while it waits for its flush ends there, and a later sync
+// runs a pass of its own instead of taking the cancelled one for a sync under way.
+TEST_F(OfflineReviewDataSourceTest, ASyncCancelledWhileItWaitsLeavesLaterSyncsToRun) {
+  seedBackend();
+  auto source = makeSource();
+  auto otherFlush = std::make_optional(platform::FolderLock::lock(files.directory()));
+  const auto cancelled = platform::spawnOnMain(source->sync());
+  platform::testing::runFor(100ms);
+  cancelled.cancel();
+  ASSERT_TRUE(platform::testing::runUntil([&] { return cancelled.isDone(); }));
+  otherFlush.reset();
+  run(source->sync());
+  EXPECT_EQ(countOf(server.requests(), "GET", "words"), 1);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include "platform/backend/BackendError.h"
 #include "platform/backend/CallbackURL.h"
 #include "platform/concurrency/Cancellation.h"
+#include "platform/concurrency/PendingWait.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/JsonError.h"
+#include "platform/http/HttpError.h"
 #include "platform/http/HttpResponse.h"
 #include "platform/http/UrlEncoding.h"
 #include "platform/http/UrlOrigin.h"
@@ -182,10 +184,22 @@ Task<AuthSession> AuthClient::sessionBody() {
 Task<AuthSession> AuthClient::refreshBody(AuthSession refreshing) {
   co_await checkCancellation();
   auto flight = flightFor(refreshing);
-  auto waiting = awaitFlight(flight, std::nullopt);
-  co_await std::move(waiting);
+  auto waiting = awaitFlight(flight, refreshWait());
+  const bool finished = co_await std::move(waiting);
+  if (!finished) {
+    // The refresh outlived every bound of its own: a later caller starts a new one rather than
+    // wait on this one too.
+    if (flight_ == flight) flight_.reset();
+    throw http::HttpError(http::HttpError::Kind::timedOut,
+                          "the token refresh did not finish in time");
+  }
   if (flight->failure) std::rethrow_exception(flight->failure);
   co_return *flight->session;
+}
+
+std::chrono::steady_clock::duration AuthClient::refreshWait() const {
+  // Its request's whole-request limit, a spent token's grace, and time for the file.
+  return backend()->http()->options().totalTimeout + rotationGrace + std::chrono::seconds(5);
 }
 
 std::shared_ptr<AuthClient::RefreshFlight> AuthClient::flightFor(const AuthSession& refreshing) {
@@ -198,6 +212,7 @@ std::shared_ptr<AuthClient::RefreshFlight> AuthClient::flightFor(const AuthSessi
 Task<bool> AuthClient::awaitFlight(std::shared_ptr<RefreshFlight> flight,
                                    std::optional<std::chrono::steady_clock::duration> bound) {
   if (!flight->finished) {
+    const PendingWait noted("auth client: the token refresh under way");
     auto timer = std::make_shared<boost::asio::steady_timer>(actor_.executor());
     if (bound) {
       timer->expires_after(*bound);
@@ -219,6 +234,34 @@ Task<bool> AuthClient::awaitFlight(std::shared_ptr<RefreshFlight> flight,
 
 Task<void> AuthClient::runRefresh(std::shared_ptr<AuthClient> self,
                                   std::shared_ptr<RefreshFlight> flight) {
+  // Every waiter is woken however the refresh ends: with its outcome, with an error out of it,
+  // or with its frame destroyed unfinished. On actor_, as the waiters are.
+  struct FlightEnd {
+    AuthClient& client;
+    RefreshFlight& flight;
+    std::shared_ptr<RefreshFlight> owned;
+    ~FlightEnd() {
+      if (!flight.session && !flight.failure) {
+        flight.failure = std::make_exception_ptr(AuthError(
+            AuthError::Kind::malformedResponse, "the token refresh ended without an outcome"));
+      }
+      flight.finished = true;
+      if (client.flight_ == owned) client.flight_.reset();
+      for (const auto& waiter : flight.waiters) waiter->cancel();
+    }
+  };
+  const FlightEnd end{*self, *flight, flight};
+  try {
+    auto refreshing = refreshOutcome(self, flight);
+    co_await std::move(refreshing);
+  } catch (...) {
+    flight->session.reset();
+    flight->failure = std::current_exception();
+  }
+}
+
+Task<void> AuthClient::refreshOutcome(std::shared_ptr<AuthClient> self,
+                                      std::shared_ptr<RefreshFlight> flight) {
   const AuthSession& refreshing = flight->refreshing;
   // A sign-in or sign-out that lands while the refresh is away replaces or removes the session;
   // the refresh's outcome then belongs to a session that is gone and must not overwrite or
@@ -261,9 +304,6 @@ Task<void> AuthClient::runRefresh(std::shared_ptr<AuthClient> self,
       self->keep(std::nullopt, AuthChangeEvent::signedOut);
     }
   }
-  flight->finished = true;
-  if (self->flight_ == flight) self->flight_.reset();
-  for (const auto& waiter : flight->waiters) waiter->cancel();
 }
 
 Task<AuthSession> AuthClient::requestRefresh(std::string refreshToken) {

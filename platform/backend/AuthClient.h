@@ -95,6 +95,8 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // taken instead of a refresh, or instead of signing out when the server says the token is
   // spent or unknown (see SessionHolder); otherwise the user is signed out here.
   // A caller cancelled while it waits gets CancellationError; the refresh goes on for the rest.
+  // A caller waits for a refresh at most its request's time-out and grace with a margin; past
+  // that it gets HttpError::timedOut and the next caller starts a new refresh.
   Task<AuthSession> session();
 
   // The stored session as stored, without network access or refresh; nothing when none is.
@@ -165,6 +167,11 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   std::shared_ptr<RefreshFlight> flightFor(const AuthSession& refreshing);
   static Task<void> runRefresh(std::shared_ptr<AuthClient> self,
                                std::shared_ptr<RefreshFlight> flight);
+  // The refresh itself: sets `flight`'s session or failure; runRefresh wakes the waiters.
+  static Task<void> refreshOutcome(std::shared_ptr<AuthClient> self,
+                                   std::shared_ptr<RefreshFlight> flight);
+  // How long a caller waits for a refresh: past every bound the refresh has of its own.
+  std::chrono::steady_clock::duration refreshWait() const;
   // Waits until `flight` has finished (true) or `bound` has passed (false); throws
   // CancellationError when the caller is cancelled meanwhile.
   Task<bool> awaitFlight(std::shared_ptr<RefreshFlight> flight,

@@ -1,6 +1,7 @@
 #include "platform/http/HttpClient.h"
 
 #include "platform/concurrency/Cancellation.h"
+#include "platform/concurrency/PendingWait.h"
 #include "platform/http/HttpError.h"
 #include "platform/http/UrlEncoding.h"
 #include "platform/http/UrlOrigin.h"
@@ -264,7 +265,12 @@ struct HttpClient::Engine {
       }
     }
     active.emplace(transfer.get(), transfer);
-    curl_multi_add_handle(multi, easy);
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+      // libcurl would never drive it, nor time it out: the caller would wait for ever.
+      finish(*transfer, std::make_exception_ptr(HttpError(
+                            HttpError::Kind::transferFailed,
+                            describe(transfer->request, "the transfer could not be started"))));
+    }
   }
 
   void done(CURL* easy, CURLcode result) {
@@ -449,6 +455,7 @@ Task<HttpResponse> sendThrough(std::shared_ptr<HttpClient> client, HttpClient::E
   validate(request);
   const bool cancelled = co_await isCancelled();
   if (cancelled) throw CancellationError();
+  const PendingWait noted("HTTP client: " + describe(request, "the answer"));
   // Named first: g++ 12 destroys a temporary of a co_await expression twice.
   Initiation initiation{engine, std::move(request), client->options()};
   co_return co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
