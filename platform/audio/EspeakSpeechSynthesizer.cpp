@@ -1,5 +1,6 @@
 #include "platform/audio/EspeakSpeechSynthesizer.h"
 
+#include "platform/audio/BusHandOff.h"
 #include "platform/audio/EspeakSynthesis.h"
 #include "platform/audio/GStreamerLoop.h"
 #include "platform/audio/Playbin.h"
@@ -119,14 +120,15 @@ void EspeakSpeechSynthesizer::run(std::stop_token stop) {
 void EspeakSpeechSynthesizer::play(const SpeechAudio& audio, std::uint64_t generation) {
   GstElement* source = nullptr;
   GstElement* pipeline = makeSpeechPipeline(options_, audio.sampleRate, &source);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  handMessagesOver(bus);
   push(source, audio);
   const bool started =
       gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-  GstBus* bus = gst_element_get_bus(pipeline);
   // This thread waits on the bus itself, looking for a stop every few milliseconds.
   while (started && !stopped(generation)) {
-    GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, 10 * GST_MSECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* message = takeOver(gst_bus_timed_pop_filtered(
+        bus, 10 * GST_MSECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
     if (!message) {
       continue;
     }

@@ -1,6 +1,7 @@
 #include "platform/audio/GStreamerFilePlayer.h"
 
 #include "platform/audio/AudioError.h"
+#include "platform/audio/BusHandOff.h"
 #include "platform/audio/GStreamerLoop.h"
 #include "platform/audio/Playbin.h"
 
@@ -88,9 +89,9 @@ std::optional<std::string> preroll(Playbin& playbin, const std::string& uri,
     return "it cannot be opened";
   }
   GstBus* bus = gst_element_get_bus(playbin.element());
-  GstMessage* message = gst_bus_timed_pop_filtered(
+  GstMessage* message = takeOver(gst_bus_timed_pop_filtered(
       bus, static_cast<GstClockTime>(std::chrono::nanoseconds(timeout).count()),
-      static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+      static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
   gst_object_unref(bus);
   std::optional<std::string> reason;
   if (!message) {

@@ -1,6 +1,7 @@
 #include "platform/audio/Playbin.h"
 
 #include "platform/audio/AudioError.h"
+#include "platform/audio/BusHandOff.h"
 #include "platform/audio/GStreamerLoop.h"
 
 namespace platform::audio {
@@ -44,6 +45,9 @@ Playbin::Playbin(const AudioOutputOptions& options) {
   }
   gst_object_ref_sink(playbin_);
   g_object_set(playbin_, "audio-sink", sink, "flags", playAudio | playSoftVolume, nullptr);
+  GstBus* bus = gst_element_get_bus(playbin_);
+  handMessagesOver(bus);
+  gst_object_unref(bus);
 }
 
 Playbin::~Playbin() {
@@ -78,7 +82,7 @@ void Playbin::watch(MessageHandler handler) {
 int Playbin::onMessage(GstBus*, GstMessage* message, void* self) {
   auto* playbin = static_cast<Playbin*>(self);
   if (playbin->handler_) {
-    playbin->handler_(message);
+    playbin->handler_(takeOver(message));
   }
   return G_SOURCE_CONTINUE;
 }

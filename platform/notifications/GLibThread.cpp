@@ -1,5 +1,7 @@
 #include "platform/notifications/GLibThread.h"
 
+#include "platform/concurrency/HandOff.h"
+
 #include <glib.h>
 
 namespace platform::notifications {
@@ -23,6 +25,7 @@ GLibThread::~GLibThread() {
 }
 
 void GLibThread::invoke(std::function<void()> work) {
+  auto* handed = new std::function<void()>(std::move(work));
   // An idle source, not g_main_context_invoke: that one runs the work on the calling thread
   // whenever the context happens to be free, and these calls must all run here, in order.
   GSource* source = g_idle_source_new();
@@ -30,11 +33,12 @@ void GLibThread::invoke(std::function<void()> work) {
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
+        takingOver(data);
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(work)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      handed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  handingOver(handed);
   g_source_attach(source, context_);
   g_source_unref(source);
 }
