@@ -4,10 +4,6 @@
 // at most 3.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +11,7 @@
 
 #include "VornKit/widget/VornAppGroup.h"
 #include "VornKit/widget/WidgetSnapshot.h"
+#include "bench/HostProcess.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "testing/TemporaryDirectory.h"
@@ -68,30 +65,11 @@ std::vector<Case> cases() {
   };
 }
 
-double cpuSeconds(const rusage& u) {
-  const auto s = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return s(u.ru_utime) + s(u.ru_stime);
-}
-
-// Runs the host once with its output thrown away; the CPU seconds it took, or a negative number.
+// Runs the host once; the CPU seconds it took, or a negative number when it failed.
 double runHost(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, STDOUT_FILENO);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
   rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid) return -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(usage) : -1;
+  if (!bench::runHost(arguments, usage)) return -1;
+  return bench::seconds(usage.ru_utime) + bench::seconds(usage.ru_stime);
 }
 
 // The CPU seconds of rendering `word` in `family` (light), the least of `runs` runs.
@@ -103,22 +81,7 @@ double renderCpu(const FocusWord& word, const std::string& family, int runs) {
   platform::writeFileAtomically(
       container / "widget_snapshot.json",
       platform::json::encode(snapshot, platform::json::DateForm::secondsSince2001));
-  const std::vector<std::string> arguments = {VORN_HOST_PROGRAM,
-                                              "render",
-                                              "--container-root",
-                                              root.path().string(),
-                                              "--family",
-                                              family,
-                                              "--scheme",
-                                              "light",
-                                              "--format",
-                                              "png",
-                                              "--out-dir",
-                                              (root.path() / "out").string(),
-                                              "--now",
-                                              "2025-03-18T10:30:00+08:00",
-                                              "--time-zone",
-                                              "Asia/Shanghai"};
+  const auto arguments = bench::renderArguments(root.path(), family, "light");
   double least = -1;
   for (int i = 0; i < runs; ++i) {
     const double cpu = runHost(arguments);

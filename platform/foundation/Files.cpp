@@ -41,18 +41,6 @@ class Descriptor {
   int fd_;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 constexpr char temporaryInfix[] = ".tmp-";
 constexpr std::size_t temporaryInfixLength = sizeof temporaryInfix - 1;
 constexpr std::size_t temporarySuffixLength = 6;  // mkostemp's XXXXXX
@@ -128,6 +116,18 @@ mode_t modeBits(std::optional<fs::perms> mode, mode_t fallback) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
 
 std::string readFile(const fs::path& path, std::uintmax_t maxBytes) {
   // Non-blocking, so that a named pipe or device put where a file belongs is refused below

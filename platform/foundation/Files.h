@@ -40,6 +40,10 @@ inline constexpr std::size_t readFileSpareCapacity = 64;
 // regular file, or is larger than `maxBytes` (std::errc::file_too_large).
 std::string readFile(const std::filesystem::path& path, std::uintmax_t maxBytes = defaultReadLimit);
 
+// Writes all of `bytes` to the open descriptor `fd`, going on after interruptions and short
+// writes; false (with errno set) when a write fails.
+bool writeAll(int fd, std::string_view bytes);
+
 // Called by writeFileAtomically with the temporary file once it holds the new contents whole
 // and is flushed, just before it replaces the old file. Whatever it throws abandons the write
 // as any other failure does and reaches the caller unchanged. Tests use it to fail a write at

@@ -113,18 +113,6 @@ std::optional<std::string> readAt(int folder, const std::string& name) {
   return text;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // Six letters and digits, as mkostemp's XXXXXX: the form removeStaleTemporaries knows.
 std::string temporarySuffix() {
   static constexpr char letters[] =
