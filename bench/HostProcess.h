@@ -22,10 +22,21 @@ inline double seconds(const timeval& t) {
 inline std::vector<std::string> renderArguments(const std::filesystem::path& root,
                                                 const std::string& family,
                                                 const std::string& scheme) {
-  return {VORN_HOST_PROGRAM, "render",      "--container-root", root.string(),
-          "--family",        family,        "--scheme",         scheme,
-          "--format",        "png",         "--out-dir",        (root / "out").string(),
-          "--now",           "2025-03-18T10:30:00+08:00",       "--time-zone",
+  return {VORN_HOST_PROGRAM,
+          "render",
+          "--container-root",
+          root.string(),
+          "--family",
+          family,
+          "--scheme",
+          scheme,
+          "--format",
+          "png",
+          "--out-dir",
+          (root / "out").string(),
+          "--now",
+          "2025-03-18T10:30:00+08:00",
+          "--time-zone",
           "Asia/Shanghai"};
 }
 
