@@ -1,5 +1,6 @@
 #include "platform/foundation/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -49,18 +52,33 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Creates and locks a temporary from `pattern`; the descriptor, or -1 with errno set. A
-// temporary removed by a cleaner between its creation and the lock is made again.
-int openLockedTemporary(const std::string& pattern, std::string& temporary) {
+// Six letters and digits, as mkostemp's XXXXXX.
+std::string temporarySuffix() {
+  static constexpr char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  std::string suffix(temporarySuffixLength, 'x');
+  for (char& c : suffix) c = letters[pick(random)];
+  return suffix;
+}
+
+// Creates and locks a temporary for `name` in the folder open as `folder`; the descriptor, or -1
+// with errno set. The lock tells removeStaleTemporaries that the temporary is no leftover; one
+// that a cleaner holds this moment, or that it removed before the lock, is given up for another
+// name rather than waited for. Where the file system has no locks the write goes on unguarded.
+int openLockedTemporary(int folder, const std::string& name, std::string& temporary) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    temporary = pattern;
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    temporary = "." + name + temporaryInfix + temporarySuffix();
+    const int fd = ::openat(folder, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return -1;
-    // Where the file system has no locks the write goes on unguarded.
-    ::flock(fd, LOCK_EX);
     struct stat opened {};
     struct stat named {};
-    if (::fstat(fd, &opened) == 0 && ::lstat(temporary.c_str(), &named) == 0 &&
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!busy && ::fstat(fd, &opened) == 0 &&
+        ::fstatat(folder, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         sameFile(opened, named)) {
       return fd;
     }
@@ -166,20 +184,23 @@ std::string readFile(const fs::path& path, std::uintmax_t maxBytes) {
 void writeFileAtomically(const fs::path& path, std::string_view contents,
                          std::optional<fs::perms> mode, const BeforeReplaceHook& beforeReplace) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  // A hidden name in the same folder, so the rename stays on one file system and a listing
-  // of the folder that skips dot files never shows a half-written file.
-  const std::string pattern =
-      (folder / ("." + path.filename().string() + temporaryInfix + "XXXXXX")).string();
+  Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) failWithErrno("cannot create a temporary file for", path);
+  writeFileAtomicallyAt(directory.get(), path, contents, mode, beforeReplace);
+}
+
+void writeFileAtomicallyAt(int folder, const fs::path& path, std::string_view contents,
+                           std::optional<fs::perms> mode, const BeforeReplaceHook& beforeReplace) {
+  const std::string name = path.filename().string();
   std::string temporary;
-  // Open until the rename is done: the lock on it tells removeStaleTemporaries that this
-  // temporary is no leftover.
-  Descriptor file(openLockedTemporary(pattern, temporary));
+  // Open until the rename is done, holding the lock that marks it as no leftover.
+  Descriptor file(openLockedTemporary(folder, name, temporary));
   if (file.get() < 0) failWithErrno("cannot create a temporary file for", path);
 
   auto abandon = [&](std::string_view operation) {
     const int error = errno;
     file.close();
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder, temporary.c_str(), 0);
     fail(operation, path, std::error_code(error, std::generic_category()));
   };
   if (::fchmod(file.get(), modeBits(mode, 0644)) != 0) abandon("cannot set the mode of");
@@ -187,19 +208,19 @@ void writeFileAtomically(const fs::path& path, std::string_view contents,
   if (::fsync(file.get()) != 0) abandon("cannot flush");
   if (beforeReplace) {
     try {
-      beforeReplace(fs::path(temporary));
+      beforeReplace((path.has_parent_path() ? path.parent_path() : fs::path(".")) / temporary);
     } catch (...) {
       file.close();
-      ::unlink(temporary.c_str());
+      ::unlinkat(folder, temporary.c_str(), 0);
       throw;
     }
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) abandon("cannot replace");
+  // Renamed over the old name, so a link planted there is replaced, never written through.
+  if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) abandon("cannot replace");
   file.close();  // the bytes reached the disk at the fsync above
 
   // Make the rename itself durable; the new file is in place whatever this gives.
-  Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());
+  ::fsync(folder);
 }
 
 bool isAtomicWriteTemporaryOf(std::string_view entryName, std::string_view fileName) {
@@ -210,18 +231,28 @@ bool isAtomicWriteTemporaryOf(std::string_view entryName, std::string_view fileN
 std::size_t removeStaleTemporaries(const fs::path& folder,
                                    const std::function<bool(std::string_view)>& ownsFileName) {
   Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() < 0) return 0;
-  std::vector<std::string> candidates;
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::string name = entry->path().filename().string();
-    const auto owner = temporaryOwner(name);
-    if (owner && ownsFileName(*owner)) candidates.push_back(std::move(name));
+  return directory.get() < 0 ? 0 : removeStaleTemporariesAt(directory.get(), ownsFileName);
+}
+
+std::size_t removeStaleTemporariesAt(int folder,
+                                     const std::function<bool(std::string_view)>& ownsFileName) {
+  // A listing of its own: closedir closes the descriptor it reads from.
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return 0;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return 0;
   }
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(entries)) {
+    const auto owner = temporaryOwner(entry->d_name);
+    if (owner && ownsFileName(*owner)) candidates.emplace_back(entry->d_name);
+  }
+  ::closedir(entries);
   std::size_t removed = 0;
   for (const std::string& name : candidates) {
-    if (removeIfStale(directory.get(), name)) ++removed;
+    if (removeIfStale(folder, name)) ++removed;
   }
   return removed;
 }

@@ -60,6 +60,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
                          std::optional<std::filesystem::perms> mode = std::nullopt,
                          const BeforeReplaceHook& beforeReplace = {});
 
+// The same inside the folder open as `folder`, whatever its path names now: `path` gives the
+// file's name and names it in errors and to `beforeReplace`.
+void writeFileAtomicallyAt(int folder, const std::filesystem::path& path, std::string_view contents,
+                           std::optional<std::filesystem::perms> mode = std::nullopt,
+                           const BeforeReplaceHook& beforeReplace = {});
+
 // Whether `entryName` has exactly the form of a temporary that writeFileAtomically makes for a
 // file named `fileName`.
 bool isAtomicWriteTemporaryOf(std::string_view entryName, std::string_view fileName);
@@ -75,6 +81,9 @@ std::size_t removeStaleTemporaries(
     const std::function<bool(std::string_view fileName)>& ownsFileName);
 // The same for the one file at `path`.
 std::size_t removeStaleTemporaries(const std::filesystem::path& path);
+// The same inside the folder open as `folder`.
+std::size_t removeStaleTemporariesAt(
+    int folder, const std::function<bool(std::string_view fileName)>& ownsFileName);
 
 // Moves the file at `from` to `to` (same file system), replacing a file already at `to`.
 // Throws when `from` is missing or `to` is a directory.

@@ -2,18 +2,14 @@
 
 #include "platform/foundation/Directories.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace platform::keychain {
 namespace {
@@ -50,10 +46,6 @@ bool isOwnedByUs(const struct stat& info) { return info.st_uid == ::geteuid(); }
 
 // Whether `info` (of the folder itself, not followed when a link) is a directory of ours.
 bool isOurFolder(const struct stat& info) { return S_ISDIR(info.st_mode) && isOwnedByUs(info); }
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 void prepareFolder(const fs::path& folder) {
   createDirectories(folder.parent_path());
@@ -113,98 +105,6 @@ std::optional<std::string> readAt(int folder, const std::string& name) {
   return text;
 }
 
-// Six letters and digits, as mkostemp's XXXXXX: the form removeStaleTemporaries knows.
-std::string temporarySuffix() {
-  static constexpr char letters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-  std::string suffix(6, 'x');
-  for (char& c : suffix) c = letters[pick(random)];
-  return suffix;
-}
-
-// writeFileAtomically's write (a locked temporary of the same form, flushed, renamed over the
-// file), with every step inside the folder open as `folder`.
-void writeAt(int folder, const std::string& name, std::string_view text, const fs::path& path,
-             const BeforeReplaceHook& beforeReplace) {
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    temporary = "." + name + ".tmp-" + temporarySuffix();
-    fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) fail("cannot create a temporary file for", path, errno);
-    // The lock tells removeStaleTemporaries that this temporary is no leftover; a cleaner that
-    // holds it this moment is about to remove it, so another name is taken. Where the file
-    // system has no locks the write goes on unguarded.
-    struct stat opened {};
-    struct stat named {};
-    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (busy || ::fstat(fd, &opened) != 0 ||
-        ::fstatat(folder, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameFile(opened, named)) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  if (fd < 0) fail("cannot create a temporary file for", path, EEXIST);
-  Descriptor file(fd);
-  const auto abandon = [&](std::string_view operation) {
-    const int error = errno;
-    file.close();
-    ::unlinkat(folder, temporary.c_str(), 0);
-    fail(operation, path, error);
-  };
-  if (::fchmod(file.get(), 0600) != 0) abandon("cannot set the mode of");
-  if (!writeAll(file.get(), text)) abandon("cannot write");
-  if (::fsync(file.get()) != 0) abandon("cannot flush");
-  if (beforeReplace) {
-    try {
-      beforeReplace(path.parent_path() / temporary);
-    } catch (...) {
-      file.close();
-      ::unlinkat(folder, temporary.c_str(), 0);
-      throw;
-    }
-  }
-  // Renamed over the old name, so a link planted there is replaced, never written through.
-  if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) abandon("cannot replace");
-  file.close();
-  ::fsync(folder);  // the rename itself made durable; the new file is in place whatever this gives
-}
-
-// removeStaleTemporaries for `name`, in the folder open as `folder`: the temporaries of regular
-// files of ours that no write holds.
-void removeStaleTemporariesAt(int folder, const std::string& name) {
-  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* entries = ::fdopendir(listing);
-  if (!entries) {
-    ::close(listing);
-    return;
-  }
-  std::vector<std::string> candidates;
-  while (const dirent* entry = ::readdir(entries)) {
-    if (isAtomicWriteTemporaryOf(entry->d_name, name)) candidates.emplace_back(entry->d_name);
-  }
-  ::closedir(entries);
-  for (const std::string& candidate : candidates) {
-    Descriptor file(
-        ::openat(folder, candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {};
-    struct stat named {};
-    if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        !isOwnedByUs(opened) || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
-        ::fstatat(folder, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameFile(opened, named)) {
-      continue;
-    }
-    ::unlinkat(folder, candidate.c_str(), 0);
-  }
-}
-
 }  // namespace
 
 SessionFile::SessionFile(fs::path folder, std::string key, BeforeReplaceHook beforeReplace)
@@ -241,14 +141,15 @@ std::optional<std::string> SessionFile::Change::stored() const {
 void SessionFile::Change::save(std::string_view text) const {
   const int folder = this->folder();
   if (folder < 0) fail("refusing to use", file_->folder_, EACCES);
-  writeAt(folder, file_->name_, text, file_->path_, file_->beforeReplace_);
+  writeFileAtomicallyAt(folder, file_->path_, text, fs::perms::owner_read | fs::perms::owner_write,
+                        file_->beforeReplace_);
 }
 
 bool SessionFile::Change::remove() const {
   const int folder = this->folder();
   if (folder < 0) return false;
-  removeStaleTemporariesAt(folder, file_->name_);
   const std::string& name = file_->name_;
+  removeStaleTemporariesAt(folder, [&](std::string_view owner) { return owner == name; });
   struct stat info {};
   if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return false;
