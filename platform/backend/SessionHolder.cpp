@@ -2,11 +2,10 @@
 
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/JsonError.h"
+#include "platform/foundation/LockWait.h"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-
-#include <algorithm>
 
 namespace platform::backend {
 namespace {
@@ -76,9 +75,7 @@ SessionHolder::Refresh SessionHolder::beforeRefresh(const AuthSession& held) {
 
 Task<bool> SessionHolder::withChange(bool forWrite,
                                      std::function<void(const SessionFile::Change&)> act) {
-  constexpr std::chrono::milliseconds longestPause{50};
-  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
-  std::chrono::milliseconds pause{2};
+  LockWait wait(lockWait_);
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
   for (;;) {
     // The change holds a mutex: it lives only in this synchronous step, never across a wait.
@@ -88,10 +85,9 @@ Task<bool> SessionHolder::withChange(bool forWrite,
       return change.has_value();
     }();
     if (done) co_return true;
-    if (std::chrono::steady_clock::now() >= deadline) co_return false;
-    timer.expires_after(pause);
+    if (wait.over()) co_return false;
+    timer.expires_after(wait.nextPause());
     co_await timer.async_wait(boost::asio::use_awaitable);
-    pause = std::min(pause * 2, longestPause);
   }
 }
 

@@ -1,13 +1,13 @@
 #include "platform/foundation/FolderLock.h"
 
 #include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/LockWait.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -21,11 +21,6 @@ namespace {
 // A folder removed and made again this often while we take its lock is given up on
 // (unavailable) rather than followed without end.
 constexpr int kAttempts = 8;
-
-// The sleeps between attempts of a wait: short at first, as holders keep the lock for a few
-// file operations, and never long, so that the lock is taken soon after it is given up.
-constexpr std::chrono::milliseconds kFirstPause{2};
-constexpr std::chrono::milliseconds kLongestPause{50};
 
 // Whether `folder` still names the folder open as `descriptor`.
 bool stillNamed(int descriptor, const std::filesystem::path& folder) {
@@ -47,14 +42,11 @@ void reportNoLocks(const std::filesystem::path& folder, int error) {
 }  // namespace
 
 FolderLock FolderLock::lock(const std::filesystem::path& folder, std::chrono::milliseconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  auto pause = kFirstPause;
+  LockWait wait(bound);
   for (;;) {
     FolderLock attempt = tryLock(folder);
-    if (attempt.status() != Status::busy || std::chrono::steady_clock::now() >= deadline)
-      return attempt;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, kLongestPause);
+    if (attempt.status() != Status::busy || wait.over()) return attempt;
+    std::this_thread::sleep_for(wait.nextPause());
   }
 }
 

@@ -1,12 +1,12 @@
 #include "platform/keychain/SessionFile.h"
 
 #include "platform/foundation/Directories.h"
+#include "platform/foundation/LockWait.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -178,18 +178,15 @@ SessionFile::Change SessionFile::unguardedChange(bool forWrite) const {
 }
 
 SessionFile::Change SessionFile::change(bool forWrite) const {
-  constexpr std::chrono::milliseconds longestPause{50};
-  const auto deadline = std::chrono::steady_clock::now() + lockWait;
-  std::chrono::milliseconds pause{2};
+  LockWait wait(lockWait);
   for (;;) {
     if (auto change = tryChange(forWrite)) return std::move(*change);
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (wait.over()) {
       throw FileError("cannot lock " + folder_.string() + ": another holder kept it locked for " +
                           std::to_string(lockWait.count()) + " s",
                       std::make_error_code(std::errc::timed_out));
     }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, longestPause);
+    std::this_thread::sleep_for(wait.nextPause());
   }
 }
 
