@@ -191,7 +191,11 @@ LoopbackBackend::LoopbackBackend() : server_(std::make_unique<httplib::Server>()
           });
       return;
     }
-    if (response.status != 204) out.set_content(response.body, response.contentType);
+    // An answer that has no content by its status carries none: a client skips the bytes of a
+    // 304's body unread, and they would then be taken for the start of the next answer on the
+    // connection, which fails at once while the server still works on its request.
+    if (response.status != 204 && response.status != 304)
+      out.set_content(response.body, response.contentType);
   };
   server.Get(".*", handler);
   server.Post(".*", handler);
