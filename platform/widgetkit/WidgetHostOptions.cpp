@@ -72,8 +72,22 @@ std::optional<Date> parseWallClock(std::string_view text, const Calendar& calend
   return calendar.date(c);
 }
 
+// ISO 8601 with a zone designator, to the second or to the minute ("2025-03-14T10:00+08:00"),
+// with an offset in hours and minutes or in hours alone ("+08"): brought to the full form that
+// parseIso8601 reads, so the one reader checks every field.
+std::optional<Date> parseZonedMoment(std::string_view text) {
+  constexpr std::size_t minuteEnd = 16;  // "YYYY-MM-DDTHH:MM"
+  if (text.size() <= minuteEnd) return std::nullopt;
+  std::string full(text);
+  if (full[minuteEnd] == 'Z' || full[minuteEnd] == '+' || full[minuteEnd] == '-')
+    full.insert(minuteEnd, ":00");
+  const auto sign = full.find_last_of("+-");
+  if (sign != std::string::npos && sign >= minuteEnd + 3 && full.size() - sign == 3) full += ":00";
+  return parseIso8601(full);
+}
+
 std::optional<Date> parseMoment(std::string_view text, const Calendar& calendar) {
-  if (auto date = parseIso8601(text)) return date;
+  if (auto date = parseZonedMoment(text)) return date;
   return parseWallClock(text, calendar);
 }
 
@@ -258,9 +272,9 @@ std::string widgetHostHelp(std::string_view programName) {
          "                        (default: .); files are named KIND-FAMILY-SCHEME.FORMAT\n"
          "  -h, --help            show this text\n"
          "\n"
-         "MOMENT is ISO 8601 with an offset (2025-03-14T10:00:00+08:00, 2025-03-14T02:00:00Z) or "
-         "a\n"
-         "wall-clock time of the time zone in use (2025-03-14T10:00 or 2025-03-14T10:00:00).\n"
+         "MOMENT is ISO 8601 with an offset, to the minute or the second\n"
+         "(2025-03-14T10:00+08:00, 2025-03-14T02:00:00Z), or a wall-clock time of the time zone\n"
+         "in use (2025-03-14T10:00 or 2025-03-14T10:00:00).\n"
          "\n"
          "Exit status: 0 when answered, 1 when the request failed, 2 for a bad command line.\n";
 }

@@ -28,6 +28,11 @@ TEST(WidgetHostOptions, MomentsReadInEveryFormAndTheZoneGivenAnywhere) {
   const std::vector<std::vector<std::string>> lines = {
       {"timeline", "--now", "2025-03-14T10:00:00+08:00"},
       {"timeline", "--now=2025-03-14T02:00:00Z"},
+      {"timeline", "--now", "2025-03-14T10:00+08:00"},
+      {"timeline", "--now", "2025-03-14T02:00Z"},
+      {"timeline", "--now", "2025-03-14T10:00+08"},
+      {"timeline", "--now", "2025-03-13T21:30-04:30"},
+      {"timeline", "--time-zone", "America/New_York", "--now", "2025-03-14T10:00:00.000+08:00"},
       {"timeline", "--time-zone", "Asia/Shanghai", "--now", "2025-03-14T10:00"},
       {"--now", "2025-03-14T10:00:00", "timeline", "--time-zone=Asia/Shanghai"},
   };
@@ -87,6 +92,14 @@ TEST(WidgetHostOptions, BadCommandLinesSayWhatIsWrong) {
        "--now: cannot read the moment '2025-02-30T10:00'"},
       {{"timeline", "--now", "2025-03-14T24:00"}, "cannot read the moment"},
       {{"render", "--at", "2025-03-14"}, "--at: cannot read the moment"},
+      // Offsets and fractions only where ISO 8601 puts them, with every field in range.
+      {{"timeline", "--now", "2025-03-14T10:00.5Z"}, "cannot read the moment"},
+      {{"timeline", "--now", "2025-03-14T10:00+8"}, "cannot read the moment"},
+      {{"timeline", "--now", "2025-03-14T10:00+0800"}, "cannot read the moment"},
+      {{"timeline", "--now", "2025-03-14T10:00+24:00"}, "cannot read the moment"},
+      {{"timeline", "--now", "2025-03-14T10:60Z"}, "cannot read the moment"},
+      {{"timeline", "--now", "2025-03-14T10:00Z "}, "cannot read the moment"},
+      {{"timeline", "--now", "2025-03-14T10Z"}, "cannot read the moment"},
       {{"timeline", "--container-root", "/nonexistent/vorn"},
        "--container-root: no folder at '/nonexistent/vorn'"},
       {{"timeline", "--scheme", "dark"}, "option --scheme applies to render only"},
