@@ -75,4 +75,9 @@ GDBusConnection* connectToSessionBus();
 // with VORN_PRIVATE_SESSION_BUS set. Tests skip otherwise, so they never touch the user's bus.
 bool onPrivateSessionBus();
 
+// What a bus test says when it skips for want of one: how to run it by hand.
+inline constexpr const char* privateSessionBusNeeded =
+    "needs a private session bus: run it as dbus-run-session -- env VORN_PRIVATE_SESSION_BUS=1 "
+    "<test binary> (ctest does)";
+
 }  // namespace platform::testing

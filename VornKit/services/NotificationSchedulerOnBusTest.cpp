@@ -24,6 +24,7 @@ using platform::notifications::NotificationRequest;
 using platform::testing::FakeNotificationService;
 using platform::testing::identifiers;
 using platform::testing::onPrivateSessionBus;
+using platform::testing::privateSessionBusNeeded;
 using platform::testing::runToCompletion;
 using platform::testing::runUntil;
 using Clock = std::chrono::steady_clock;
@@ -38,7 +39,7 @@ class NotificationSchedulerOnBus : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!onPrivateSessionBus()) {
-      GTEST_SKIP() << "needs a private session bus (ctest runs this under dbus-run-session)";
+      GTEST_SKIP() << privateSessionBusNeeded;
     }
     platform::MainActor::adoptCurrentThread();
     if (!service.start()) {

@@ -17,6 +17,7 @@ namespace {
 
 using platform::testing::identifiers;
 using platform::testing::onPrivateSessionBus;
+using platform::testing::privateSessionBusNeeded;
 using platform::testing::runFor;
 using platform::testing::runToCompletion;
 using platform::testing::runUntil;
@@ -84,7 +85,7 @@ class DesktopNotificationCenterOnBus : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!onPrivateSessionBus()) {
-      GTEST_SKIP() << "needs a private session bus (ctest runs this under dbus-run-session)";
+      GTEST_SKIP() << privateSessionBusNeeded;
     }
     MainActor::adoptCurrentThread();
   }
