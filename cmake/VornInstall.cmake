@@ -30,6 +30,14 @@ install(TARGETS VornKit ${VORN_KIT_LIBRARIES} EXPORT VornKitTargets
         INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 install(EXPORT VornKitTargets NAMESPACE VornKit:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/VornKit")
 install(FILES resources/starter-packs.json DESTINATION "${VORN_DATA_FOLDER}")
+# The kit looks for its resources in the prefix it was configured for: installed into another one
+# (cmake --install --prefix), it finds them only from programs in that prefix's bin, so say so.
+install(CODE "
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL \"${CMAKE_INSTALL_PREFIX}\")
+    message(WARNING \"The kit was configured for the prefix ${CMAKE_INSTALL_PREFIX}, not \${CMAKE_INSTALL_PREFIX}: \"
+                    \"only programs in \${CMAKE_INSTALL_PREFIX}/bin will find its starter packs. \"
+                    \"Configure with -DCMAKE_INSTALL_PREFIX=\${CMAKE_INSTALL_PREFIX} to install there.\")
+  endif()")
 # The widget extension's program, which stands in for the widget host.
 install(TARGETS VornWidgets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 

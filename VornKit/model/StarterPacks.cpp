@@ -28,9 +28,6 @@ std::optional<std::filesystem::path> StarterPacks::resourceLocation() {
     candidates.push_back(*dir / ".." / VORN_DATA_FOLDER / resourceFileName);
   }
   candidates.push_back(std::filesystem::path(VORN_INSTALLED_DATA_DIR) / resourceFileName);
-#ifdef VORN_RESOURCES_DIR
-  candidates.push_back(std::filesystem::path(VORN_RESOURCES_DIR) / resourceFileName);
-#endif
   for (const auto& candidate : candidates) {
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate, error)) return candidate;

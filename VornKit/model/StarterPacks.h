@@ -22,10 +22,10 @@ struct StarterPacks {
   static std::vector<StarterPack> load(const std::filesystem::path& file);
 
   // Where the resource is found: beside the running program ("<program dir>/starter-packs.json"
-  // or "<program dir>/resources/starter-packs.json"), in the kit's data folder where the install
-  // puts it, seen from the program ("<program dir>/../share/VornKit/starter-packs.json", for an
-  // app installed into the kit's prefix) or in the prefix the kit was configured for, else in the
-  // source tree the kit was built from. Nothing when no candidate exists.
+  // or "<program dir>/resources/starter-packs.json"), or in the kit's data folder where the
+  // install puts it, seen from the program ("<program dir>/../share/VornKit/starter-packs.json",
+  // for an app installed into the kit's prefix) or in the prefix the kit was configured for
+  // (CMAKE_INSTALL_PREFIX). Nothing when no candidate exists.
   static std::optional<std::filesystem::path> resourceLocation();
 };
 

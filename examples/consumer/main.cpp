@@ -1,5 +1,7 @@
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include "VornKit/backend/VornSupabaseClient.h"
 #include "VornKit/model/StarterPacks.h"
@@ -9,8 +11,17 @@
 // usage: vorn-consumer <backend URL> <publishable key> [e-mail]
 // With an e-mail it first signs in there: it asks for the code sent to it on standard input.
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) return 2;
-  auto client = std::make_shared<vorn::VornSupabaseClient>(argv[1], argv[2]);
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: vorn-consumer <backend URL> <publishable key> [e-mail]\n";
+    return 2;
+  }
+  std::shared_ptr<vorn::VornSupabaseClient> client;
+  try {
+    client = std::make_shared<vorn::VornSupabaseClient>(argv[1], argv[2]);
+  } catch (const std::invalid_argument& error) {  // a URL that is not http(s), or malformed
+    std::cerr << "vorn-consumer: " << error.what() << "\n";
+    return 2;
+  }
   std::optional<std::string> email;
   if (argc == 4) email = argv[3];
   int status = 1;
