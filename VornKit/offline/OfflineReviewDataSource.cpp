@@ -99,6 +99,16 @@ Task<void> runHoldingTurn(std::shared_ptr<OfflineReviewDataSource> self,
   co_await std::move(flush);
 }
 
+// Awaits `task`, which ends by throwing CancellationError when its caller is cancelled; the calls
+// that never throw then return to that caller, and a flush they started goes on by itself.
+Task<void> returnsWhenCancelled(Task<void> task) {
+  try {
+    co_await std::move(task);
+  } catch (const platform::CancellationError&) {
+    // Nothing to report: the caller has gone.
+  }
+}
+
 void reportStuckFlush(const std::string& what) {
   platform::diagnostic("[OfflineReviewDataSource] " + what + " has not ended within " +
                        std::to_string(OfflineReviewDataSource::flushTurnWait.count()) +
@@ -191,7 +201,10 @@ Task<std::int64_t> OfflineReviewDataSource::pendingSyncCount() {
 }
 
 Task<void> OfflineReviewDataSource::flushPending() {
-  return actor_.run([self = shared_from_this()]() -> Task<void> { co_await self->runFlush(); });
+  return actor_.run([self = shared_from_this()]() -> Task<void> {
+    auto flushing = returnsWhenCancelled(self->runFlush());
+    co_await std::move(flushing);
+  });
 }
 
 Task<void> OfflineReviewDataSource::sync() {
@@ -211,13 +224,18 @@ Task<void> OfflineReviewDataSource::sync() {
       }
     };
     const SyncEnd end{*self};
-    const std::uint64_t clears = self->clearCount_;
-    do {
-      self->needsResync_ = false;
-      co_await self->runFlush();
-      co_await self->refreshSnapshot();
-    } while (self->needsResync_ && self->clearCount_ == clears);
+    auto passes = returnsWhenCancelled(self->syncPasses());
+    co_await std::move(passes);
   });
+}
+
+Task<void> OfflineReviewDataSource::syncPasses() {
+  const std::uint64_t clears = clearCount_;
+  do {
+    needsResync_ = false;
+    co_await runFlush();
+    co_await refreshSnapshot();
+  } while (needsResync_ && clearCount_ == clears);
 }
 
 Task<void> OfflineReviewDataSource::clearLocal() {

@@ -80,12 +80,14 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   // this call has finished; flushes run one at a time and are not cancelled with the caller.
   // Each of its two waits (for the flush under way, then for its own) lasts at most
   // `flushTurnWait`; after that it returns with a printed line, and what is queued stays for
-  // the next flush. A caller cancelled while it waits gets CancellationError; its flush, once
-  // started, goes on.
+  // the next flush. Never throws: a caller cancelled while it waits returns there, and its flush,
+  // once started, goes on.
   platform::Task<void> flushPending() override;
   // Flushes, then replaces the snapshot with the backend's words, progress rows and settings,
   // read at once; when one read fails the others are cancelled and the snapshot stays as it
   // was. A call while a sync is working returns at once and makes that one run one more pass.
+  // Never throws: a cancelled caller returns at its next wait that honours cancellation (a flush
+  // it started goes on), and the next call runs a sync of its own.
   platform::Task<void> sync();
   // Deletes the snapshot and both queues of the user.
   platform::Task<void> clearLocal();
@@ -97,6 +99,9 @@ class OfflineReviewDataSource final : public ReviewDataSource,
                           const platform::Clock& clock);
 
   // The bodies below run on the actor.
+  // Flush-and-refresh passes until no call asked for another; throws CancellationError when the
+  // caller is cancelled.
+  platform::Task<void> syncPasses();
   platform::Task<void> runFlush();
   platform::Task<void> flushQueues();
   platform::Task<void> flushCycles();

@@ -445,5 +445,45 @@ TEST_F(OfflineReviewDataSourceTest, ASyncCancelledWhileItWaitsLeavesLaterSyncsTo
   EXPECT_EQ(countOf(server.requests(), "GET", "words"), 1);
 }
 
+platform::Task<void> recordReturn(platform::Task<void> call, bool& returned,
+                                  std::exception_ptr& failure) {
+  try {
+    co_await std::move(call);
+    returned = true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+}
+
+// The calls that never throw return to a caller cancelled while they wait for their flush, and
+// the flush they started goes on to send the queue.
+TEST_F(OfflineReviewDataSourceTest, AFlushOrSyncCancelledWhileItWaitsReturnsAndItsFlushGoesOn) {
+  seedBackend();
+  struct Case {
+    std::string name;
+    std::function<platform::Task<void>(OfflineReviewDataSource&)> call;
+  };
+  const std::vector<Case> cases = {
+      {"flushPending", [](OfflineReviewDataSource& source) { return source.flushPending(); }},
+      {"sync", [](OfflineReviewDataSource& source) { return source.sync(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = makeSource();
+    run(source->saveProgress(kWordA, user, sampleUpdate()));
+    auto otherFlush = std::make_optional(platform::FolderLock::lock(files.directory()));
+    bool returned = false;
+    std::exception_ptr failure;
+    const auto caller = platform::spawnOnMain(recordReturn(c.call(*source), returned, failure));
+    platform::testing::runFor(100ms);
+    caller.cancel();
+    ASSERT_TRUE(platform::testing::runUntil([&] { return caller.isDone(); }));
+    EXPECT_TRUE(returned) << platform::describeFailure(failure);
+    otherFlush.reset();
+    EXPECT_TRUE(platform::testing::runUntil([&] { return files.loadProgressQueue().empty(); }))
+        << "the flush ended with its caller";
+  }
+}
+
 }  // namespace
 }  // namespace vorn

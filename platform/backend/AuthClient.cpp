@@ -82,8 +82,8 @@ void writeCaptcha(json::Writer& w, const std::optional<std::string>& captchaToke
 AuthClient::AuthClient(std::weak_ptr<BackendClient> backend, AuthClientOptions options)
     : backend_(std::move(backend)),
       options_(std::move(options)),
-      holder_(options_.storage, options_.clock, expiryMargin),
-      session_(holder_.load()) {}
+      holder_(std::make_shared<SessionHolder>(options_.storage, options_.clock, expiryMargin)),
+      session_(holder_->load()) {}
 
 std::shared_ptr<AuthClient> AuthClient::install(const std::shared_ptr<BackendClient>& backend,
                                                 AuthClientOptions options) {
@@ -157,7 +157,7 @@ void AuthClient::keep(std::optional<AuthSession> session, std::optional<AuthChan
 
 Task<void> AuthClient::store(std::optional<AuthSession> session,
                              std::optional<AuthChangeEvent> event) {
-  auto writing = holder_.replace(session);
+  auto writing = holder_->replace(session);
   co_await std::move(writing);
   keep(std::move(session), event);
 }
@@ -171,7 +171,7 @@ Task<AuthSession> AuthClient::sessionBody() {
   auto current = currentSession();
   if (!current) {
     // Forgotten when another holder spent its token: that holder's result, once it is stored.
-    current = holder_.awaitedSuccessor();
+    current = holder_->awaitedSuccessor();
     if (!current) throw AuthError::sessionMissing();
     keep(current, AuthChangeEvent::signedIn);
   }
@@ -187,9 +187,8 @@ Task<AuthSession> AuthClient::refreshBody(AuthSession refreshing) {
   auto waiting = awaitFlight(flight, refreshWait());
   const bool finished = co_await std::move(waiting);
   if (!finished) {
-    // The refresh outlived every bound of its own: a later caller starts a new one rather than
-    // wait on this one too.
-    if (flight_ == flight) flight_.reset();
+    // The refresh outlived every bound of its own. It stays the refresh of its token for later
+    // callers: a second one would spend the token again, which can end the sign-in.
     throw http::HttpError(http::HttpError::Kind::timedOut,
                           "the token refresh did not finish in time");
   }
@@ -198,8 +197,10 @@ Task<AuthSession> AuthClient::refreshBody(AuthSession refreshing) {
 }
 
 std::chrono::steady_clock::duration AuthClient::refreshWait() const {
-  // Its request's whole-request limit, a spent token's grace, and time for the file.
-  return backend()->http()->options().totalTimeout + rotationGrace + std::chrono::seconds(5);
+  // Its request's whole-request limit, then either the wait for the lock to store the result or a
+  // spent token's grace and the wait for the lock to settle the file, and a margin.
+  return backend()->http()->options().totalTimeout + rotationGrace + SessionHolder::lockWait +
+         std::chrono::seconds(5);
 }
 
 std::shared_ptr<AuthClient::RefreshFlight> AuthClient::flightFor(const AuthSession& refreshing) {
@@ -270,7 +271,7 @@ Task<void> AuthClient::refreshOutcome(std::shared_ptr<AuthClient> self,
     const auto current = self->currentSession();
     return current && current->refreshToken == token;
   };
-  auto& holder = self->holder_;
+  auto& holder = *self->holder_;
   auto plan = holder.beforeRefresh(refreshing);
   std::optional<bool> refusedAsSpent;
   try {
@@ -321,7 +322,7 @@ Task<AuthSession> AuthClient::requestRefresh(std::string refreshToken) {
 
 Task<std::optional<std::string>> AuthClient::accessToken() {
   if (!currentSession()) {
-    if (!holder_.awaitsSuccessor()) co_return std::nullopt;
+    if (!holder_->awaitsSuccessor()) co_return std::nullopt;
     // Signed out here for now: the key goes until another holder's result is stored.
     auto taking = session();
     std::optional<std::string> token;
@@ -391,6 +392,7 @@ Task<AuthResponse> AuthClient::verifyBody(BackendRequest verify) {
   if (answer.session) {
     auto storing = store(answer.session, AuthChangeEvent::signedIn);
     co_await std::move(storing);
+    co_await checkCancellation();
   }
   co_return answer;
 }
@@ -425,6 +427,7 @@ Task<AuthSession> AuthClient::sessionFromURLBody(std::string url) {
   auto storing = store(session, AuthChangeEvent::signedIn);
   co_await std::move(storing);
   if (callback.value("type") == "recovery") emit(AuthChangeEvent::passwordRecovery, session);
+  co_await checkCancellation();
   co_return session;
 }
 
@@ -452,8 +455,9 @@ Task<void> AuthClient::signOutBody(SignOutScope scope) {
   } else {
     // Forgotten before anything is awaited, the lock on the session folder included.
     keep(std::nullopt, AuthChangeEvent::signedOut);
-    auto removing = holder_.replace(std::nullopt);
+    auto removing = holder_->replace(std::nullopt);
     co_await std::move(removing);
+    co_await checkCancellation();
     auto pending = signOutToken(*signedIn);
     accessToken = co_await std::move(pending);
   }

@@ -95,8 +95,10 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // taken instead of a refresh, or instead of signing out when the server says the token is
   // spent or unknown (see SessionHolder); otherwise the user is signed out here.
   // A caller cancelled while it waits gets CancellationError; the refresh goes on for the rest.
-  // A caller waits for a refresh at most its request's time-out and grace with a margin; past
-  // that it gets HttpError::timedOut and the next caller starts a new refresh.
+  // A caller waits for a refresh at most past every bound the refresh has (its request's time-
+  // out, the grace, the wait for the session file's lock) with a margin; past that it gets
+  // HttpError::timedOut, and later callers still wait for that refresh: a token is never sent
+  // again while its refresh is under way.
   Task<AuthSession> session();
 
   // The stored session as stored, without network access or refresh; nothing when none is.
@@ -110,7 +112,10 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
 
   // Verifies an e-mailed code of kind `type`. With a session in the answer the user is signed
   // in (stored, signedIn sent). A wrong or expired code, or one of another kind, throws the
-  // server's BackendError ("otp_expired").
+  // server's BackendError ("otp_expired"). A caller cancelled before the answer is in gets
+  // CancellationError and is not signed in here; one cancelled later gets CancellationError once
+  // the session is stored: the sign-in stands. A session that cannot be written is printed, not
+  // thrown: it is in effect for this run, and the next start finds none (never the one before).
   Task<AuthResponse> verifyOTP(std::string email, std::string token, EmailOTPType type,
                                std::optional<std::string> redirectTo = std::nullopt,
                                std::optional<std::string> captchaToken = std::nullopt);
@@ -119,7 +124,7 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // from the backend with the new access token, then the session is stored and signedIn sent.
   // The session expires at the URL's expires_at, but never later than now plus its expires_in.
   // Throws AuthError::callbackError for a URL with an error (its description) or without the
-  // tokens, and the backend's errors.
+  // tokens, and the backend's errors. A cancelled caller gets CancellationError as verifyOTP's.
   Task<AuthSession> sessionFromURL(std::string url);
 
   // Ends sessions on the server by `scope`. For global and local the session is forgotten (and
@@ -129,7 +134,9 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // called with a valid access token: the one held, or the result of a refresh when it is about to
   // expire, awaited at most `signOutTokenWait` (after that the token held is sent). Nothing is sent
   // when nobody is signed in. The server's "already gone" answers (401, 403, 404) are no failure;
-  // others are thrown.
+  // others are thrown. The removal is not cancelled with the caller: a caller cancelled before
+  // the server is called gets CancellationError once the file is removed, and the server is then
+  // not called.
   Task<void> signOut(SignOutScope scope = SignOutScope::global);
 
   // A new stream of auth events: first initialSession with the session that is valid now (or
@@ -191,7 +198,7 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
 
   const std::weak_ptr<BackendClient> backend_;
   const AuthClientOptions options_;
-  SessionHolder holder_;
+  const std::shared_ptr<SessionHolder> holder_;
   Actor actor_;
   std::shared_ptr<RefreshFlight> flight_;  // on actor_ only
   mutable std::mutex mutex_;

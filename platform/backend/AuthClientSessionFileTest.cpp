@@ -7,7 +7,9 @@
 #include "platform/backend/AuthTestFixture.h"
 #include "platform/backend/BackendError.h"
 #include "platform/backend/TableQuery.h"
+#include "platform/concurrency/Cancellation.h"
 #include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/FolderLock.h"
 #include "platform/http/HttpClient.h"
@@ -78,10 +80,10 @@ class AuthClientSessionFileTest : public AuthTestFixture {
     std::shared_ptr<BackendClient> backend;
     std::shared_ptr<AuthClient> client;
   };
-  Holder anotherHolder(BeforeReplaceHook beforeReplace = {}) {
+  Holder anotherHolder(BeforeReplaceHook beforeReplace = {}, http::HttpClientOptions http = {}) {
     auto backend = BackendClient::create(
         server.url(), std::string(platform::testing::LoopbackBackend::publishableKey),
-        http::HttpClient::create());
+        http::HttpClient::create(http));
     auto file = std::make_shared<keychain::SessionFile>(
         storage->path().parent_path(), "sb-test-auth-token", std::move(beforeReplace));
     auto client = AuthClient::install(backend, {file, AuthFlowType::implicit, true, false, clock});
@@ -313,7 +315,7 @@ TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWait
          clock->advance(3590);
          EXPECT_NO_THROW(run(client->session())) << "the sign-in was revoked";
        }},
-      {"the winner's answer arrives late", true,
+      {"the winner's answer arrives after the loser's grace", true,
        [&] {
          signIn();
          const auto loser = anotherHolder();
@@ -327,14 +329,15 @@ TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWait
          spawnDetached(sessionInto(loser.client, lost));
          ASSERT_TRUE(runUntil([&] { return winner.done && lost.done; }, 15'000ms));
          ASSERT_FALSE(winner.failure) << describeFailure(winner.failure);
-         EXPECT_EQ(stored(), winner.session);
-         // The loser's next request takes what the winner stored.
-         EXPECT_EQ(run(loser.client->accessToken()), winner.session->accessToken);
-         EXPECT_EQ(loser.client->currentSession(), winner.session);
-         EXPECT_EQ(anotherHolder().client->currentSession(), winner.session);
+         // To the loser the sign-in is over, and its file goes. The winner cannot tell that
+         // removal from a sign-out by another holder, so it keeps its session for this run only.
+         EXPECT_EQ(client->currentSession(), winner.session);
+         EXPECT_EQ(stored(), std::nullopt);
+         EXPECT_EQ(run(loser.client->accessToken()), std::nullopt);
+         EXPECT_EQ(anotherHolder().client->currentSession(), std::nullopt);
          clock->advance(3590);
-         const auto later = run(client->session());
-         EXPECT_EQ(stored(), later);
+         EXPECT_NO_THROW(run(client->session()));
+         EXPECT_EQ(stored(), std::nullopt);
        }},
       {"sign-out while another holder keeps the lock", false,
        [&] {
@@ -374,6 +377,118 @@ TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWait
          ASSERT_TRUE(runUntil([&] { return signOut.done.load(); }));
          EXPECT_FALSE(std::filesystem::exists(storage->path())) << "the tokens outlive sign-out";
          std::filesystem::remove_all(restored);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auth.setSingleUseRefreshTokens(c.singleUse);
+    c.play();
+  }
+}
+
+void expectCancellation(const Outcome& outcome) {
+  ASSERT_TRUE(outcome.failure) << "the cancelled caller got a result";
+  EXPECT_THROW(std::rethrow_exception(outcome.failure), CancellationError);
+}
+
+// The faults a user met with two holders on one file: a sign-in or sign-out whose caller goes
+// while it waits for the lock, a sign-in that cannot be written, a sign-in that the server ended,
+// and a refresh that outlasts the wait its callers used to have.
+TEST_F(AuthClientSessionFileTest,
+       SignInAndSignOutReachTheFileAnEndedSignInLeavesNoneAndNoTokenIsSentTwice) {
+  const auto folder = storage->path().parent_path();
+  const std::string secondUser = "second@example.com";
+  // The lock is busy while another holder writes; the caller goes meanwhile (its screen closed).
+  const auto cancelWhileLocked = [&](const auto& start) {
+    auto busy = std::make_optional(FolderLock::tryLock(folder));
+    ASSERT_TRUE(busy->held());
+    platform::testing::FolderOpens attempts(folder);
+    Outcome outcome;
+    const auto caller = start(outcome);
+    ASSERT_TRUE(attempts.await(2)) << "the write did not wait for the lock";
+    caller.cancel();
+    runUntil([&] { return outcome.done.load(); }, 250ms);
+    busy.reset();
+    ASSERT_TRUE(runUntil([&] { return outcome.done.load(); }));
+    expectCancellation(outcome);
+  };
+  struct Case {
+    std::string name;
+    bool singleUse;
+    std::function<void()> play;
+  };
+  const std::vector<Case> cases = {
+      {"a sign-in whose caller is cancelled while it waits for the lock", false,
+       [&] {
+         signIn();
+         const auto other = anotherHolder();
+         run(other.client->signInWithOTP(secondUser));
+         cancelWhileLocked([&](Outcome& outcome) {
+           return spawnDetached(recordInto(
+               other.client,
+               other.client->verifyOTP(secondUser, auth.codeSentTo(secondUser).value_or(""),
+                                       codeKind(secondUser)),
+               outcome));
+         });
+         ASSERT_TRUE(stored());
+         EXPECT_EQ(stored(), other.client->currentSession());
+         EXPECT_EQ(stored()->user.email, secondUser);
+       }},
+      {"a sign-out whose caller is cancelled while it waits for the lock", false,
+       [&] {
+         signIn();
+         cancelWhileLocked(
+             [&](Outcome& outcome) { return spawnDetached(signOutInto(client, outcome)); });
+         EXPECT_EQ(client->currentSession(), std::nullopt);
+         EXPECT_EQ(stored(), std::nullopt);
+         EXPECT_EQ(anotherHolder().client->currentSession(), std::nullopt);
+       }},
+      {"a sign-in whose session cannot be written", false,
+       [&] {
+         signIn();
+         const auto full = anotherHolder([](const std::filesystem::path&) {
+           throw FileError("cannot write: full",
+                           std::make_error_code(std::errc::no_space_on_device));
+         });
+         DiagnosticCapture lines;
+         const auto second = signIn(full.client, secondUser);
+         EXPECT_EQ(full.client->currentSession(), second) << "in effect for this run";
+         EXPECT_EQ(stored(), std::nullopt) << "the next start comes up as the user before";
+         EXPECT_EQ(anotherHolder().client->currentSession(), std::nullopt);
+         EXPECT_EQ(lines.lines().size(), 1u);
+       }},
+      {"a sign-in the server ended: its token spent, and no successor stored", true,
+       [&] {
+         const auto spent = signIn();
+         clock->advance(3590);
+         refreshElsewhere(spent);  // by a holder that never stored its result
+         EXPECT_THROW(run(client->session()), BackendError);
+         EXPECT_EQ(client->currentSession(), std::nullopt);
+         EXPECT_EQ(stored(), std::nullopt) << "every start would present the spent token again";
+       }},
+      {"a refresh that stores after the wait its callers used to have", false,
+       [&] {
+         signIn();
+         const auto other = anotherHolder({}, {.totalTimeout = 1000ms});
+         clock->advance(3590);
+         const auto refreshes = requestsTo("/auth/v1/token");
+         // Another holder keeps the lock while it writes, stalled for 8.5 s.
+         auto stalled = std::make_optional(FolderLock::tryLock(folder));
+         ASSERT_TRUE(stalled->held());
+         Outcome first;
+         Outcome second;
+         spawnDetached(sessionInto(other.client, first));
+         // That wait was the request's limit, the grace and 5 s.
+         platform::testing::runFor(1000ms + AuthClient::rotationGrace + 5000ms + 500ms);
+         spawnDetached(sessionInto(other.client, second));
+         platform::testing::runFor(200ms);
+         stalled.reset();
+         ASSERT_TRUE(runUntil([&] { return first.done && second.done; }));
+         ASSERT_FALSE(first.failure) << describeFailure(first.failure);
+         ASSERT_FALSE(second.failure) << describeFailure(second.failure);
+         EXPECT_EQ(requestsTo("/auth/v1/token"), refreshes + 1) << "the token went out twice";
+         EXPECT_EQ(second.session, first.session);
+         EXPECT_EQ(stored(), first.session);
        }},
   };
   for (const auto& c : cases) {

@@ -38,13 +38,18 @@ class AuthTestFixture : public ::testing::Test {
     return platform::testing::runToCompletion(std::move(task));
   }
 
-  // Signs `email` in through a code, as the sign-in screen does.
-  AuthSession signIn() {
-    run(client->signInWithOTP(email));
-    const auto code = auth.codeSentTo(email);
-    const auto kind =
-        auth.codeKindSentTo(email) == "magiclink" ? EmailOTPType::magiclink : EmailOTPType::signup;
-    return *run(client->verifyOTP(email, code.value_or(""), kind)).session;
+  // Signs `address` in on `on` through a code, as the sign-in screen does.
+  AuthSession signIn(const std::shared_ptr<AuthClient>& on, const std::string& address) {
+    run(on->signInWithOTP(address));
+    return *run(on->verifyOTP(address, auth.codeSentTo(address).value_or(""), codeKind(address)))
+                .session;
+  }
+  AuthSession signIn() { return signIn(client, email); }
+
+  // The kind of the code last e-mailed to `address`.
+  EmailOTPType codeKind(const std::string& address) const {
+    return auth.codeKindSentTo(address) == "magiclink" ? EmailOTPType::magiclink
+                                                       : EmailOTPType::signup;
   }
 
   // Ends every session of the user that `accessToken` belongs to, as a sign-out on another

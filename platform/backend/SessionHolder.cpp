@@ -1,9 +1,12 @@
 #include "platform/backend/SessionHolder.h"
 
+#include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/JsonError.h"
 #include "platform/foundation/LockWait.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -13,7 +16,8 @@ namespace {
 using keychain::SessionFile;
 
 void reportFailedWrite(const std::exception& error) {
-  // The session stays in effect for this run; the next start finds the older file.
+  // The session stays in effect for this run; the next start finds the older file, or none when
+  // a sign-in could not replace it.
   diagnostic(std::string("The sign-in session could not be kept: ") + error.what());
 }
 
@@ -21,6 +25,14 @@ void reportLockWaitedOut(const SessionFile& file, std::chrono::milliseconds boun
                          std::string_view outcome) {
   diagnostic("Another holder kept the folder of " + file.path().string() + " locked for " +
              std::to_string(bound.count()) + " ms: " + std::string(outcome));
+}
+
+// A pause between tries of the lock that the caller's cancellation does not cut short: a write
+// that has begun runs to its end or its bound whatever happens to the task awaiting it.
+Task<void> pauseUncancelled(boost::asio::steady_timer& timer, std::chrono::milliseconds length) {
+  timer.expires_after(length);
+  co_await timer.async_wait(boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(),
+                                                                boost::asio::use_awaitable));
 }
 
 }  // namespace
@@ -81,13 +93,39 @@ Task<bool> SessionHolder::withChange(bool forWrite,
     // The change holds a mutex: it lives only in this synchronous step, never across a wait.
     const bool done = [&] {
       const auto change = file_->tryChange(forWrite);
-      if (change) act(*change);
+      if (change) {
+        settlePending(*change);
+        act(*change);
+      }
       return change.has_value();
     }();
     if (done) co_return true;
     if (wait.over()) co_return false;
-    timer.expires_after(wait.nextPause());
-    co_await timer.async_wait(boost::asio::use_awaitable);
+    auto pausing = pauseUncancelled(timer, wait.nextPause());
+    co_await std::move(pausing);
+  }
+}
+
+void SessionHolder::writeChoice(const SessionFile::Change& change,
+                                const std::optional<AuthSession>& session) {
+  if (!session) {
+    change.remove();
+    setKnown(std::nullopt);
+    return;
+  }
+  try {
+    change.save(session->encode());
+    setKnown(session->refreshToken);
+  } catch (const std::exception&) {
+    // The older file must not outlive the sign-in: the next start would come up as its user.
+    // A removal needs no space where the write found none.
+    try {
+      change.remove();
+      setKnown(std::nullopt);
+    } catch (const std::exception&) {
+      // It stays; the write's failure is reported.
+    }
+    throw;
   }
 }
 
@@ -95,16 +133,9 @@ Task<void> SessionHolder::replace(std::optional<AuthSession> session) {
   {
     std::lock_guard lock(mutex_);
     awaiting_.reset();
+    pending_.reset();  // this choice is the latest
   }
-  const auto write = [&](const SessionFile::Change& change) {
-    if (session) {
-      change.save(session->encode());
-      setKnown(session->refreshToken);
-    } else {
-      change.remove();
-      setKnown(std::nullopt);
-    }
-  };
+  const auto write = [&](const SessionFile::Change& change) { writeChoice(change, session); };
   try {
     auto changing = withChange(session.has_value(), write);
     const bool written = co_await std::move(changing);
@@ -112,14 +143,93 @@ Task<void> SessionHolder::replace(std::optional<AuthSession> session) {
     reportLockWaitedOut(*file_, lockWait_,
                         session ? "the sign-in is written without the lock"
                                 : "the sign-out removes the file without the lock");
+    // Pending before the write, so that a write that fails now is tried again under the lock.
+    const auto executor = co_await boost::asio::this_coro::executor;
+    keepPending(session, executor);
     write(file_->unguardedChange(session.has_value()));
   } catch (const std::exception& error) {
     reportFailedWrite(error);
   }
 }
 
+void SessionHolder::keepPending(std::optional<AuthSession> session, Executor executor) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_ = Choice{std::move(session)};
+    if (std::exchange(settling_, true)) return;
+  }
+  spawnOn(std::move(executor), settleOnceLocked(weak_from_this()), "Session file");
+}
+
+void SessionHolder::settlePending(const SessionFile::Change& change) {
+  std::optional<Choice> choice;
+  {
+    std::lock_guard lock(mutex_);
+    choice = std::exchange(pending_, std::nullopt);
+  }
+  if (!choice) return;
+  // The holder that kept the lock past the bound may have landed its change since (a stopped
+  // process that went on); it began before the user's choice, so the choice goes in again.
+  const auto stored = change.stored();
+  const auto storedSession = sessionIn(stored);
+  const bool holds = choice->session ? storedSession && storedSession->refreshToken ==
+                                                            choice->session->refreshToken
+                                     : !stored.has_value();
+  if (holds) return;
+  try {
+    writeChoice(change, choice->session);
+  } catch (const std::exception& error) {
+    reportFailedWrite(error);
+  }
+}
+
+bool SessionHolder::triedToSettle() {
+  bool forWrite = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!pending_) {
+      settling_ = false;
+      return false;
+    }
+    forWrite = pending_->session.has_value();
+  }
+  try {
+    if (const auto change = file_->tryChange(forWrite)) settlePending(*change);
+  } catch (const std::exception& error) {
+    // The folder cannot be made: the choice has no file to go to.
+    reportFailedWrite(error);
+    std::lock_guard lock(mutex_);
+    pending_.reset();
+  }
+  std::lock_guard lock(mutex_);
+  if (pending_) return true;
+  settling_ = false;
+  return false;
+}
+
+Task<void> SessionHolder::settleOnceLocked(std::weak_ptr<SessionHolder> weak) {
+  // Only the pause schedule of a lock wait: this one lasts as long as the holder, since the
+  // stalled holder may go on at any time.
+  LockWait pauses(SessionHolder::lockWait);
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+  for (;;) {
+    {
+      const auto self = weak.lock();
+      if (!self || !self->triedToSettle()) co_return;
+    }
+    auto pausing = pauseUncancelled(timer, pauses.nextPause());
+    co_await std::move(pausing);
+  }
+}
+
 Task<void> SessionHolder::storeRefreshed(AuthSession refreshed, AuthSession spent,
                                          std::function<bool()> wanted) {
+  {
+    // A sign-in still to be written again goes in as refreshed: its own token is spent now.
+    std::lock_guard lock(mutex_);
+    if (pending_ && pending_->session && pending_->session->refreshToken == spent.refreshToken)
+      pending_->session = refreshed;
+  }
   try {
     auto changing = withChange(true, [&](const SessionFile::Change& change) {
       if (!wanted()) return;
@@ -167,7 +277,7 @@ bool SessionHolder::takeSuccessor(const std::optional<AuthSession>& stored,
   return true;
 }
 
-Task<SessionHolder::Settled> SessionHolder::settleUnderLock(AuthSession spent, bool removeSpent,
+Task<SessionHolder::Settled> SessionHolder::settleUnderLock(AuthSession spent,
                                                             std::function<bool()> wanted) {
   Settled settled;
   const auto settle = [&](const std::optional<AuthSession>& stored) {
@@ -177,7 +287,10 @@ Task<SessionHolder::Settled> SessionHolder::settleUnderLock(AuthSession spent, b
   try {
     auto changing = withChange(false, [&](const SessionFile::Change& change) {
       settle(sessionIn(change.stored()));
-      if (settled.holdsSpent && removeSpent && wanted() && change.remove()) setKnown(std::nullopt);
+      if (!settled.holdsSpent || !wanted()) return;
+      change.remove();
+      setKnown(std::nullopt);
+      settled.holdsSpent = false;
     });
     const bool had = co_await std::move(changing);
     if (!had) {
@@ -198,9 +311,10 @@ Task<std::optional<AuthSession>> SessionHolder::afterRefusal(AuthSession spent, 
     auto successor = co_await std::move(reading);
     if (successor) co_return successor;
   }
-  // Under the lock, a winner still writing (a slow disk) has finished. A session ended on the
-  // server goes from the file; a spent one is left for whoever holds its successor.
-  auto settling = settleUnderLock(spent, !spentElsewhere, wanted);
+  // Under the lock, a winner still writing (a slow disk) has finished. With no successor there the
+  // sign-in is over, and its session goes from the file; it stays only where the lock could not
+  // be had, for whoever holds its successor.
+  auto settling = settleUnderLock(spent, wanted);
   const Settled settled = co_await std::move(settling);
   if (settled.successor) co_return settled.successor;
   if (spentElsewhere && settled.holdsSpent && wanted()) {

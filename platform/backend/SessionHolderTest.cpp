@@ -4,6 +4,7 @@
 #include "platform/backend/SessionHolder.h"
 
 #include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/FolderLock.h"
 #include "testing/RunToCompletion.h"
 #include "testing/TemporaryDirectory.h"
@@ -38,7 +39,7 @@ class SessionHolderTest : public ::testing::Test {
       std::make_shared<SettableClock>(Date::fromUnixTime(1'780'000'000));
   std::shared_ptr<keychain::SessionFile> file =
       std::make_shared<keychain::SessionFile>(folder.path() / "keychain", "origin");
-  SessionHolder holder{file, clock, 30, 200ms};
+  std::shared_ptr<SessionHolder> holder = std::make_shared<SessionHolder>(file, clock, 30, 200ms);
 };
 
 TEST_F(SessionHolderTest, PastTheLockBoundTheUsersChoiceIsWrittenAndARefreshsWriteDropped) {
@@ -49,13 +50,13 @@ TEST_F(SessionHolderTest, PastTheLockBoundTheUsersChoiceIsWrittenAndARefreshsWri
     std::optional<std::string> stored;  // afterwards; "old" was stored before
   };
   const std::vector<Case> cases = {
-      {"sign-in", [&] { return holder.replace(session("new")); }, "new"},
-      {"sign-out", [&] { return holder.replace(std::nullopt); }, std::nullopt},
+      {"sign-in", [&] { return holder->replace(session("new")); }, "new"},
+      {"sign-out", [&] { return holder->replace(std::nullopt); }, std::nullopt},
       {"a refresh's result",
-       [&] { return holder.storeRefreshed(session("new"), session("old"), always); }, "old"},
+       [&] { return holder->storeRefreshed(session("new"), session("old"), always); }, "old"},
       {"a refusal that ends the session",
        [&]() -> Task<void> {
-         auto settling = holder.afterRefusal(session("old"), false, always);
+         auto settling = holder->afterRefusal(session("old"), false, always);
          EXPECT_EQ(co_await std::move(settling), std::nullopt);
        },
        "old"},
@@ -63,7 +64,7 @@ TEST_F(SessionHolderTest, PastTheLockBoundTheUsersChoiceIsWrittenAndARefreshsWri
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     file->save(session("old").encode());
-    holder.load();
+    holder->load();
     const auto stalled = FolderLock::tryLock(file->path().parent_path());
     ASSERT_TRUE(stalled.held());
     DiagnosticCapture lines;
@@ -74,6 +75,34 @@ TEST_F(SessionHolderTest, PastTheLockBoundTheUsersChoiceIsWrittenAndARefreshsWri
     ASSERT_EQ(lines.lines().size(), 1u);
     EXPECT_TRUE(lines.lines()[0].starts_with("Another holder kept the folder of "))
         << lines.lines()[0];
+  }
+}
+
+// The holder that kept the lock was stalled inside its change (a stopped process, a stalled
+// fsync): it lands its older write after the user's choice went in without the lock.
+TEST_F(SessionHolderTest, AChoiceWrittenPastTheBoundIsWrittenAgainOverTheStalledHoldersLateWrite) {
+  struct Case {
+    std::string name;
+    std::optional<AuthSession> choice;
+  };
+  const std::vector<Case> cases = {
+      {"sign-in", session("new")},
+      {"sign-out", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    file->save(session("old").encode());
+    holder->load();
+    auto stalled = std::make_optional(FolderLock::tryLock(file->path().parent_path()));
+    ASSERT_TRUE(stalled->held());
+    platform::testing::runToCompletion(holder->replace(c.choice));
+    const auto chosen = c.choice ? std::optional(c.choice->refreshToken) : std::nullopt;
+    EXPECT_EQ(storedToken(), chosen);
+    writeFileAtomically(file->path(), session("older").encode(),
+                        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    stalled.reset();
+    EXPECT_TRUE(platform::testing::runUntil([&] { return storedToken() == chosen; }, 2000ms))
+        << "the stalled holder's write stays";
   }
 }
 
