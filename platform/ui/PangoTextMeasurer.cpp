@@ -3,12 +3,15 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+#include <unicode/uchar.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 
+#include "platform/foundation/Text.h"
 #include "platform/ui/FamilyFontSet.h"
+#include "platform/ui/InvisibleText.h"
 
 namespace platform::ui {
 
@@ -124,10 +127,60 @@ std::vector<ResolvedRun> withinRange(const std::vector<ResolvedRun>& runs, bool&
   return runs;
 }
 
+// True for a cluster that the bidi algorithm passes over (bidi class BN): it steers no direction.
+bool isBoundaryNeutral(std::string_view grapheme) {
+  const std::u32string scalars = platform::text::scalars(grapheme);
+  return std::all_of(scalars.begin(), scalars.end(), [](char32_t c) {
+    return u_charDirection(static_cast<UChar32>(c)) == U_BOUNDARY_NEUTRAL;
+  });
+}
+
+// Pango's letter spacing spaces every cluster of its range, those that draw nothing too, and takes
+// the spacing off a line's ends only where that range reaches them; a range of its own is shaped
+// apart from its neighbours, unkerned. So a tracked run leaves out the clusters that draw nothing
+// and steer no direction (tracking turns ligatures off, so they part none either) and is laid out
+// as the text without them. Those that steer the direction (marks, embeddings, isolates) and a lone
+// variation selector stay, in ranges of their own without spacing. A zero-width space left out of a
+// tracked text that wraps offers no break there.
+std::vector<ResolvedRun> withoutSpacedInvisibles(const std::vector<ResolvedRun>& runs) {
+  const auto mayHoldSome = [](const ResolvedRun& run) {
+    return run.tracking != 0 && !platform::text::isAscii(run.text);
+  };
+  if (std::none_of(runs.begin(), runs.end(), mayHoldSome)) return runs;
+  std::vector<ResolvedRun> out;
+  for (const auto& run : runs) {
+    if (!mayHoldSome(run)) {
+      out.push_back(run);
+      continue;
+    }
+    ResolvedRun spaced = run, unspaced = run;
+    spaced.text.clear();
+    unspaced.text.clear();
+    unspaced.tracking = 0;
+    const auto flush = [&](ResolvedRun& part) {
+      if (!part.text.empty()) out.push_back(part);
+      part.text.clear();
+    };
+    platform::text::forEachGrapheme(run.text, [&](std::string_view grapheme) {
+      if (!drawsNothing(grapheme)) {
+        flush(unspaced);
+        spaced.text += grapheme;
+      } else if (!isBoundaryNeutral(grapheme)) {
+        flush(spaced);
+        unspaced.text += grapheme;
+      }
+    });
+    flush(spaced);
+    flush(unspaced);
+  }
+  return out;
+}
+
 // Lays the request out; returns whether text was left out after the last line allowed.
 bool fill(PangoLayout* layout, const TextRequest& request) {
   bool outOfRange = false;
-  const std::vector<ResolvedRun> runs = withinRange(request.runs, outOfRange);
+  const std::vector<ResolvedRun> runs =
+      withinRange(withoutSpacedInvisibles(request.runs), outOfRange);
   setRuns(layout, runs);
   if (!request.width || !std::isfinite(*request.width)) return outOfRange;
   pango_layout_set_width(layout, static_cast<int>(std::floor(*request.width * PANGO_SCALE)));
