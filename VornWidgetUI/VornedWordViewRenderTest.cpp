@@ -178,10 +178,12 @@ std::string withRuns(const std::string& text, const std::string& run) {
 // the words of any text the widget shows leave the picture, ink and all, as it is without them.
 TEST(VornedWordViewInvisibleRenderTest, RunsOfCharactersThatDrawNothingChangeNothingDrawn) {
   const platform::ScopedCurrentTimeZone zone{"Asia/Shanghai"};
-  const testing::FocusWord plain("look up", "/lʊk ʌp/", "/lʊk ʌp/", "查阅；抬头看",
-                                 {{"phr. v.", "查阅，查找"}, {"phr. v.", "好转，改善"}},
-                                 {{"Look it up in the dictionary.", "在词典里查一下。"},
-                                  {"Things are looking up.", "情况在好转。"}});
+  // The gloss and the first example take two lines where they show.
+  const testing::FocusWord plain(
+      "look up", "/lʊk ʌp/", "/lʊk ʌp/", "查阅；抬头看；好转，改善；拜访；某人",
+      {{"phr. v.", "查阅，查找"}, {"phr. v.", "好转，改善"}},
+      {{"Look the word up in the dictionary before you use it in a sentence.", "在词典里查一下。"},
+       {"Things are looking up.", "情况在好转。"}});
   using Put = void (*)(testing::FocusWord&, const std::string&);
   const struct {
     const char* text;
