@@ -1,5 +1,6 @@
 #include "VornWidgetUI/VornedProvider.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,20 @@ VornedEntry VornedProvider::makeEntry(platform::Date date) const {
   const WidgetState state =
       WidgetState::derive(*snapshot, date, platform::Calendar::current(), riskHour);
   return VornedEntry(date, std::move(*snapshot), state);
+}
+
+// The first moment of the day after today's date. The day is taken from the date, not from now
+// moved by a day: where a spring change skips the evening's last hour (America/Nuuk), that time of
+// day does not exist tomorrow, is pushed into the day after, and tomorrow would never be asked for.
+// A midnight that is skipped gives the day's first moment after the gap (01:00 in Havana).
+platform::Date VornedProvider::startOfTomorrow(platform::Date now,
+                                               const platform::Calendar& calendar) {
+  std::optional<platform::Date> tomorrow;
+  if (auto today = calendar.components(now)) {
+    tomorrow = calendar.date(platform::DateComponents{today->year, today->month, today->day + 1});
+  }
+  const platform::Date day = tomorrow.value_or(now + fallbackDayLength);
+  return calendar.startOfDay(day).value_or(day);
 }
 
 VornedEntry VornedProvider::placeholder(const widgetkit::TimelineProviderContext&) const {
@@ -52,8 +67,7 @@ void VornedProvider::getTimeline(
     entries.push_back(makeEntry(*riskMoment));
   }
 
-  const platform::Date nextDay = calendar.addingDays(now, 1).value_or(now + fallbackDayLength);
-  const platform::Date reloadDate = calendar.startOfDay(nextDay).value_or(nextDay);
+  const platform::Date reloadDate = startOfTomorrow(now, calendar);
   completion(widgetkit::Timeline<VornedEntry>(std::move(entries),
                                               widgetkit::TimelineReloadPolicy::after(reloadDate)));
 }

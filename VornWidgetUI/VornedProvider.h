@@ -4,6 +4,7 @@
 
 #include "VornKit/widget/WidgetSnapshotStore.h"
 #include "VornWidgetUI/VornedEntry.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/widgetkit/TimelineProvider.h"
@@ -24,7 +25,7 @@ class VornedProvider {
 
   // The hour from which a day with words still due is at risk; also the second entry's time.
   static constexpr int riskHour = 21;
-  // The day length used when the calendar cannot add a day.
+  // The day length used when the calendar cannot form tomorrow's date.
   static constexpr double fallbackDayLength = 86400;
 
   // A provider for the snapshot file of `appGroupID`, reading the system clock.
@@ -50,6 +51,10 @@ class VornedProvider {
   // Reads the file (or takes the empty snapshot for `date`) and derives the state at `date`
   // in the current calendar.
   VornedEntry makeEntry(platform::Date date) const;
+
+  // The reload date: the start of the day after the one holding `now` in `calendar`, or of the
+  // day holding `now` plus a day of seconds when the calendar cannot form that date.
+  static platform::Date startOfTomorrow(platform::Date now, const platform::Calendar& calendar);
 
   WidgetSnapshotStore store_;
   const platform::Clock* clock_;

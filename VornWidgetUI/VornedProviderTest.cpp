@@ -148,33 +148,54 @@ TEST_F(VornedProviderTest, EveryFamilyAndThePreviewGetTheSameAnswers) {
   }
 }
 
-TEST(VornedProviderDaylightSaving, ReloadsAtTheCalendarsNextMidnight) {
-  platform::ScopedCurrentTimeZone zone("America/New_York");
+// The host asks again at the start of the day after today's date, on days with a clock change
+// too: where the change skips the evening's last hour (America/Nuuk, Saturday 23:00 to 00:00),
+// Friday's timeline still reloads at Saturday's midnight, and where it skips midnight (Havana,
+// Santiago), at the day's first moment, 01:00.
+TEST(VornedProviderDaylightSaving, ReloadsAtTheStartOfTheDayAfterTodaysDate) {
   AppGroupTestContainer group;
   platform::SettableClock clock;
   const VornedProvider provider(AppGroupTestContainer::groupID, clock);
   const struct {
+    const char* zone;
     const char* now;
     const char* riskEntry;
     const char* reload;
   } cases[] = {
       // Spring forward: 2024-03-10 has 23 hours.
-      {"2024-03-10T01:30:00-05:00", "2024-03-10T21:00:00-04:00", "2024-03-11T00:00:00-04:00"},
-      {"2024-03-10T10:00:00-04:00", "2024-03-10T21:00:00-04:00", "2024-03-11T00:00:00-04:00"},
+      {"America/New_York", "2024-03-10T01:30:00-05:00", "2024-03-10T21:00:00-04:00",
+       "2024-03-11T00:00:00-04:00"},
+      {"America/New_York", "2024-03-10T10:00:00-04:00", "2024-03-10T21:00:00-04:00",
+       "2024-03-11T00:00:00-04:00"},
       // Fall back: 2024-11-03 has 25 hours.
-      {"2024-11-03T01:30:00-04:00", "2024-11-03T21:00:00-05:00", "2024-11-04T00:00:00-05:00"},
-      {"2024-11-03T22:00:00-05:00", nullptr, "2024-11-04T00:00:00-05:00"},
+      {"America/New_York", "2024-11-03T01:30:00-04:00", "2024-11-03T21:00:00-05:00",
+       "2024-11-04T00:00:00-05:00"},
+      {"America/New_York", "2024-11-03T22:00:00-05:00", nullptr, "2024-11-04T00:00:00-05:00"},
+      // 2024-03-30 skips 23:00 to 00:00; 2024-10-26 has 23:00 to 00:00 twice.
+      {"America/Nuuk", "2024-03-29T23:30:00-02:00", nullptr, "2024-03-30T00:00:00-02:00"},
+      {"America/Nuuk", "2024-03-30T10:00:00-02:00", "2024-03-30T21:00:00-02:00",
+       "2024-03-31T00:00:00-01:00"},
+      {"America/Nuuk", "2024-10-25T23:30:00-01:00", nullptr, "2024-10-26T00:00:00-01:00"},
+      // 2024-03-10 has no midnight; on 2024-11-03 00:00 to 01:00 comes twice.
+      {"America/Havana", "2024-03-09T23:30:00-05:00", nullptr, "2024-03-10T01:00:00-04:00"},
+      {"America/Havana", "2024-03-10T10:00:00-04:00", "2024-03-10T21:00:00-04:00",
+       "2024-03-11T00:00:00-04:00"},
+      {"America/Havana", "2024-11-02T22:00:00-04:00", nullptr, "2024-11-03T00:00:00-04:00"},
+      // 2024-09-08 has no midnight; 2024-04-06 has 23:00 to 00:00 twice.
+      {"America/Santiago", "2024-09-07T23:30:00-04:00", nullptr, "2024-09-08T01:00:00-03:00"},
+      {"America/Santiago", "2024-04-06T23:30:00-04:00", nullptr, "2024-04-07T00:00:00-04:00"},
   };
   for (const auto& c : cases) {
+    const platform::ScopedCurrentTimeZone zone(c.zone);
     clock.set(at(c.now));
     std::optional<widgetkit::Timeline<VornedEntry>> answer;
     provider.getTimeline({}, [&](auto t) { answer = std::move(t); });
     ASSERT_TRUE(answer.has_value());
-    ASSERT_EQ(answer->entries.size(), c.riskEntry ? 2u : 1u) << c.now;
+    ASSERT_EQ(answer->entries.size(), c.riskEntry ? 2u : 1u) << c.zone << " " << c.now;
     if (c.riskEntry) {
-      EXPECT_EQ(answer->entries[1].date(), at(c.riskEntry)) << c.now;
+      EXPECT_EQ(answer->entries[1].date(), at(c.riskEntry)) << c.zone << " " << c.now;
     }
-    EXPECT_EQ(answer->policy.date(), at(c.reload)) << c.now;
+    EXPECT_EQ(answer->policy.date(), at(c.reload)) << c.zone << " " << c.now;
   }
 }
 

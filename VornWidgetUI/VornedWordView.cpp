@@ -2,9 +2,9 @@
 
 #include "VornWidgetUI/DashedBaseline.h"
 #include "VornWidgetUI/InkWordView.h"
-#include "platform/foundation/Text.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InvisibleText.h"
 #include "platform/ui/RadialGradient.h"
 #include "platform/ui/Readers.h"
 #include "platform/ui/Stacks.h"
@@ -56,7 +56,8 @@ ui::View VornedWordView::backgroundGlow() const {
 ui::View VornedWordView::inkWord(const Palette& palette) const {
   const std::string word = entry_.focusText();
   const WidgetState state = entry_.displayState();
-  const double size = wordFontSize(platform::text::graphemeCount(word), family_);
+  // Sized by the characters a reader sees: one that draws nothing is not one of them.
+  const double size = wordFontSize(ui::visibleGraphemeCount(word), family_);
   return ui::VStack(
              ui::HorizontalAlignment::leading, 6,
              {ui::View(InkWordView(word, size, state.fill(), state == WidgetState::risk, palette))

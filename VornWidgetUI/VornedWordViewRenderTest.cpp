@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "VornWidgetUI/VornedWordViewFixture.h"
+#include "platform/foundation/Text.h"
 
 // Fontconfig keeps its parsed configuration for the life of the process and Cairo its pools; the
 // leak checker would report those caches, which are not leaks of ours.
@@ -159,6 +160,84 @@ TEST(VornedWordViewLongWordRenderTest, ShrinksToHalfItsSizeAndIsCutInsideTheMarg
         }
       }
       EXPECT_EQ(strays, 0);
+    }
+  }
+}
+
+// `text` with `run` before it and after each space or Chinese comma: before and between its words.
+std::string withRuns(const std::string& text, const std::string& run) {
+  std::string out = run;
+  platform::text::forEachGrapheme(text, [&](std::string_view grapheme) {
+    out += grapheme;
+    if (grapheme == " " || grapheme == "；" || grapheme == "，") out += run;
+  });
+  return out;
+}
+
+// Texts captured from the web carry characters that draw nothing. Runs of them before and between
+// the words of any text the widget shows leave the picture, ink and all, as it is without them.
+TEST(VornedWordViewInvisibleRenderTest, RunsOfCharactersThatDrawNothingChangeNothingDrawn) {
+  const platform::ScopedCurrentTimeZone zone{"Asia/Shanghai"};
+  // The gloss and the first example take two lines where they show.
+  const testing::FocusWord plain(
+      "look up", "/lʊk ʌp/", "/lʊk ʌp/", "查阅；抬头看；好转，改善；拜访；某人",
+      {{"phr. v.", "查阅，查找"}, {"phr. v.", "好转，改善"}},
+      {{"Look the word up in the dictionary before you use it in a sentence.", "在词典里查一下。"},
+       {"Things are looking up.", "情况在好转。"}});
+  using Put = void (*)(testing::FocusWord&, const std::string&);
+  const struct {
+    const char* text;
+    ui::WidgetFamily family;  // one that shows it
+    Put put;
+  } texts[] = {
+      {"word", ui::WidgetFamily::systemSmall,
+       [](testing::FocusWord& w, const std::string& run) { w.text = withRuns(w.text, run); }},
+      {"pronunciations", ui::WidgetFamily::systemLarge,
+       [](testing::FocusWord& w, const std::string& run) {
+         w.ipaUk = withRuns(*w.ipaUk, run);
+         w.ipaUs = withRuns(*w.ipaUs, run);
+       }},
+      {"gloss", ui::WidgetFamily::systemLarge,
+       [](testing::FocusWord& w, const std::string& run) { w.gloss = withRuns(w.gloss, run); }},
+      {"senses", ui::WidgetFamily::systemExtraLarge,
+       [](testing::FocusWord& w, const std::string& run) {
+         for (auto& sense : w.senses) sense = {withRuns(sense.pos, run), withRuns(sense.zh, run)};
+       }},
+      {"examples", ui::WidgetFamily::systemExtraLarge,
+       [](testing::FocusWord& w, const std::string& run) {
+         for (auto& example : w.examples)
+           example = {withRuns(example.en, run), withRuns(example.zh, run)};
+       }},
+  };
+  // A non-joiner or a joiner joins the cluster before it, so only a run of them before the first
+  // word stands as a cluster of its own, and only the word, which is tracked, ever drew one alike.
+  const struct {
+    const char* name;
+    const char* character;
+    bool wordOnly;
+  } characters[] = {{"zero-width space", "\u200B", false},
+                    {"word joiner", "\u2060", false},
+                    {"byte order mark", "\uFEFF", false},
+                    {"zero-width non-joiner", "\u200C", true},
+                    {"zero-width joiner", "\u200D", true}};
+  const auto picture = [](const testing::FocusWord& word, ui::WidgetFamily family) {
+    return ui::renderBitmap(
+        testing::realLayout(testing::entryIn(WidgetState::progress, word), family), 2);
+  };
+  for (const auto& text : texts) {
+    const ui::Bitmap reference = picture(plain, text.family);
+    for (const auto& character : characters) {
+      if (character.wordOnly && &text != &texts[0]) continue;
+      std::string run;
+      for (int i = 0; i < 1000; ++i) run += character.character;
+      testing::FocusWord word = plain;
+      text.put(word, run);
+      const ui::Bitmap bitmap = picture(word, text.family);
+      ASSERT_EQ(bitmap.pixels.size(), reference.pixels.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < bitmap.pixels.size(); ++i)
+        differing += bitmap.pixels[i] != reference.pixels[i];
+      EXPECT_EQ(differing, 0U) << "runs of " << character.name << " in the " << text.text;
     }
   }
 }

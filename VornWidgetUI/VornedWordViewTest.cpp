@@ -571,6 +571,12 @@ TEST_F(VornedWordViewTest, AnySnapshotTakesAFewTimesTheLayoutWorkOfAnOrdinaryWor
   for (int i = 0; i < 300000; ++i) lines += "x\n";
   std::string sentence;
   for (int i = 0; i < 180000; ++i) sentence += "word ";
+  const auto repeated = [](const char* piece, int times) {
+    std::string run;
+    for (int i = 0; i < times; ++i) run += piece;
+    return run;
+  };
+  const std::string spaces = repeated("\u200B", 340000), joiners = repeated("\u2060\u200C", 85000);
   const struct {
     const char* what;
     FocusWord word;
@@ -588,6 +594,12 @@ TEST_F(VornedWordViewTest, AnySnapshotTakesAFewTimesTheLayoutWorkOfAnOrdinaryWor
       {"a gloss of 300,000 characters", with([&](FocusWord& w) { w.gloss = gloss; })},
       {"a gloss of 300,000 lines", with([&](FocusWord& w) { w.gloss = lines; })},
       {"an example of 180,000 words", with([&](FocusWord& w) { w.examples[0].en = sentence; })},
+      {"a word after 340,000 zero-width spaces",
+       with([&](FocusWord& w) { w.text = spaces + w.text; })},
+      {"a gloss among 340,000 word joiners and non-joiners",
+       with([&](FocusWord& w) { w.gloss = joiners + w.gloss + joiners; })},
+      {"an example between 340,000 zero-width spaces",
+       with([&](FocusWord& w) { w.examples[0].en = "Fame" + spaces + "is fleeting."; })},
       {"a part of speech of 900,000 letters",
        with([](FocusWord& w) { w.senses[0].pos = std::string(900000, 'a'); })},
   };

@@ -60,6 +60,15 @@ std::vector<Case> cases() {
       {"gloss_of_300000_characters", with([](FocusWord& w) { w.gloss = repeated("短", 300000); })},
       {"example_of_180000_words",
        with([](FocusWord& w) { w.examples[0].en = repeated("word ", 180000); })},
+      {"word_after_340000_zero_width_spaces",
+       with([](FocusWord& w) { w.text = repeated("\u200B", 340000) + w.text; })},
+      {"gloss_among_340000_word_joiners_and_non_joiners", with([](FocusWord& w) {
+         const std::string joiners = repeated("\u2060\u200C", 85000);
+         w.gloss = joiners + w.gloss + joiners;
+       })},
+      {"example_between_340000_zero_width_spaces", with([](FocusWord& w) {
+         w.examples[0].en = "Fame" + repeated("\u200B", 340000) + "is fleeting.";
+       })},
       {"part_of_speech_of_900000_letters",
        with([](FocusWord& w) { w.senses[0].pos = std::string(900000, 'a'); })},
   };

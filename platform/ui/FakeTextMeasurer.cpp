@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Text.h"
+#include "platform/ui/InvisibleText.h"
 
 namespace platform::ui {
 
@@ -28,6 +29,11 @@ std::vector<Glyph> glyphs(const TextRequest& request) {
   std::vector<Glyph> out;
   for (const auto& run : request.runs) {
     for (const auto& grapheme : platform::text::graphemes(run.text)) {
+      // As in Pango, what draws nothing advances nothing, and no tracking follows it.
+      if (drawsNothing(grapheme)) {
+        out.push_back({0, run.font.size, false, false});
+        continue;
+      }
       const char32_t c = platform::text::scalars(grapheme).front();
       const bool wide = isWide(c);
       const double em = wide ? FakeTextMeasurer::wideAdvanceEm : FakeTextMeasurer::advanceEm;

@@ -3,12 +3,15 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+#include <unicode/uchar.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 
+#include "platform/foundation/Text.h"
 #include "platform/ui/FamilyFontSet.h"
+#include "platform/ui/InvisibleText.h"
 
 namespace platform::ui {
 
@@ -124,10 +127,99 @@ std::vector<ResolvedRun> withinRange(const std::vector<ResolvedRun>& runs, bool&
   return runs;
 }
 
+// True for a scalar the bidi algorithm passes over (bidi class BN): it steers no direction.
+bool isBoundaryNeutral(char32_t c) {
+  return u_charDirection(static_cast<UChar32>(c)) == U_BOUNDARY_NEUTRAL;
+}
+
+bool isBoundaryNeutral(std::string_view grapheme) {
+  const std::u32string scalars = platform::text::scalars(grapheme);
+  return std::all_of(scalars.begin(), scalars.end(),
+                     [](char32_t c) { return isBoundaryNeutral(c); });
+}
+
+// What Pango lays out of a run without tracking. A word joiner or a byte order mark does nothing
+// but forbid a break beside it, and a character that draws nothing after white space can neither
+// join, part nor offer a break there but keeps the space from hanging past a line's end: each is
+// left out, so that a run of them between words breaks and draws as the words alone. Elsewhere a
+// zero-width space still offers its break and a non-joiner parts what it parts.
+// `afterSpace` carries over from the run before.
+std::string withoutIdleInvisibles(std::string_view text, bool& afterSpace) {
+  std::string out;
+  out.reserve(text.size());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t offset = 0; offset < length;) {
+    const int32_t start = offset;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), offset, length, c);
+    if (c == 0x2060 || c == 0xFEFF) continue;
+    const auto scalar = static_cast<char32_t>(c);
+    if (afterSpace && c >= 0 && drawsNothing(scalar) && isBoundaryNeutral(scalar)) continue;
+    afterSpace = c >= 0 && u_isUWhiteSpace(c);
+    out.append(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+  }
+  return out;
+}
+
+// What Pango lays out of a tracked run, appended to `out`. Pango's letter spacing spaces every
+// cluster of its range, those that draw nothing too, and takes the spacing off a line's ends only
+// where that range reaches them; a range of its own is shaped apart from its neighbours, unkerned.
+// So the clusters that draw nothing and steer no direction are left out (tracking turns ligatures
+// off, so they part none either), and the run is kerned as the text without them; a zero-width
+// space left out of a tracked text that wraps offers no break there. Those that steer the
+// direction (marks, embeddings, isolates) and a lone variation selector stay, in runs of their own
+// without spacing.
+void appendTracked(const ResolvedRun& run, std::vector<ResolvedRun>& out) {
+  ResolvedRun spaced = run, unspaced = run;
+  spaced.text.clear();
+  unspaced.text.clear();
+  unspaced.tracking = 0;
+  const auto flush = [&](ResolvedRun& part) {
+    if (!part.text.empty()) out.push_back(part);
+    part.text.clear();
+  };
+  platform::text::forEachGrapheme(run.text, [&](std::string_view grapheme) {
+    if (!drawsNothing(grapheme)) {
+      flush(unspaced);
+      spaced.text += grapheme;
+    } else if (!isBoundaryNeutral(grapheme)) {
+      flush(spaced);
+      unspaced.text += grapheme;
+    }
+  });
+  flush(spaced);
+  flush(unspaced);
+}
+
+// The runs as Pango lays them out: characters that draw nothing leave the picture as it is without
+// them.
+std::vector<ResolvedRun> laidOut(const std::vector<ResolvedRun>& runs) {
+  const auto isAscii = [](const ResolvedRun& run) { return platform::text::isAscii(run.text); };
+  if (std::all_of(runs.begin(), runs.end(), isAscii)) return runs;
+  std::vector<ResolvedRun> out;
+  out.reserve(runs.size());
+  bool afterSpace = false;
+  for (const auto& run : runs) {
+    if (run.text.empty()) continue;
+    if (isAscii(run)) {
+      out.push_back(run);
+      afterSpace = u_isUWhiteSpace(static_cast<unsigned char>(run.text.back()));
+    } else if (run.tracking != 0) {
+      appendTracked(run, out);
+      afterSpace = false;
+    } else {
+      out.push_back(run);
+      out.back().text = withoutIdleInvisibles(run.text, afterSpace);
+    }
+  }
+  return out;
+}
+
 // Lays the request out; returns whether text was left out after the last line allowed.
 bool fill(PangoLayout* layout, const TextRequest& request) {
   bool outOfRange = false;
-  const std::vector<ResolvedRun> runs = withinRange(request.runs, outOfRange);
+  const std::vector<ResolvedRun> runs = withinRange(laidOut(request.runs), outOfRange);
   setRuns(layout, runs);
   if (!request.width || !std::isfinite(*request.width)) return outOfRange;
   pango_layout_set_width(layout, static_cast<int>(std::floor(*request.width * PANGO_SCALE)));

@@ -3,7 +3,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
+#include <unicode/uchar.h>
 #include <vector>
+
+#include "platform/foundation/Text.h"
+#include "platform/ui/InvisibleText.h"
 
 namespace platform::ui {
 namespace {
@@ -59,6 +63,67 @@ TEST(PangoTextMeasurerTest, FamiliesFirstMeasuresAndDrawsAsAllSystemFonts) {
     EXPECT_EQ(a.truncated, b.truncated);
     EXPECT_TRUE(drawn(familiesFirst, request) == drawn(allFonts, request));
   }
+}
+
+// The characters called invisible are exactly the default-ignorable ones that Pango gives neither
+// ink nor room with our fonts: after a text each of them leaves it as it is without it, in every
+// family, and each of the others draws or takes room in some family.
+TEST(PangoTextMeasurerTest, WhatDrawsNothingIsTheDefaultIgnorablesPangoHides) {
+  PangoTextMeasurer measurer;
+  std::vector<char32_t> ignorables;
+  for (char32_t c = 0; c < 0x20000; ++c) {
+    if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+      ignorables.push_back(c);
+  }
+  // Of the tags and the supplementary variation selectors, alike in every property, the ends.
+  ignorables.insert(ignorables.end(), {0xE0001, 0xE0020, 0xE007F, 0xE0100, 0xE01EF, 0xE0FFF});
+  const Font::Design designs[] = {Font::Design::default_, Font::Design::serif,
+                                  Font::Design::monospaced};
+  const auto request = [](const std::string& text, Font::Design design) {
+    return TextRequest{
+        {{"Ab Vo" + text, Font::system(20, Font::Weight::semibold, design), Color::black(), 0}}};
+  };
+  std::vector<std::pair<std::vector<unsigned char>, Size>> without;
+  for (const auto design : designs)
+    without.emplace_back(drawn(measurer, request("", design)),
+                         measurer.measure(request("", design)).size);
+  for (const char32_t c : ignorables) {
+    std::string character;
+    platform::text::appendScalar(character, c);
+    std::size_t unchanged = 0;
+    for (std::size_t d = 0; d < std::size(designs); ++d) {
+      const TextRequest with = request(character, designs[d]);
+      unchanged += drawn(measurer, with) == without[d].first &&
+                   measurer.measure(with).size == without[d].second;
+    }
+    EXPECT_EQ(unchanged == std::size(designs), drawsNothing(c))
+        << std::hex << "U+" << static_cast<std::uint32_t>(c);
+  }
+}
+
+// Tracking spaces the characters that draw: a tracked text with runs of ones that draw nothing in
+// it is drawn, kerned, as without them; a run of direction marks takes no tracking either.
+TEST(PangoTextMeasurerTest, ATrackedTextIsDrawnAsWithoutWhatDrawsNothingInIt) {
+  PangoTextMeasurer measurer;
+  const auto request = [](const std::string& run) {
+    return TextRequest{
+        {{run + "AVAT" + run + "o To" + run,
+          Font::system(44, Font::Weight::semibold, Font::Design::serif), Color::black(), -0.6}}};
+  };
+  const auto repeated = [](const char* piece) {
+    std::string run;
+    for (int i = 0; i < 20; ++i) run += piece;
+    return run;
+  };
+  const TextRequest plain = request("");
+  for (const char* piece : {"\u200B", "\u2060", "\uFEFF", "\u00AD", "\u200B\u200C\u200D"}) {
+    const TextRequest with = request(repeated(piece));
+    SCOPED_TRACE(with.plainText().substr(0, 6));
+    EXPECT_EQ(measurer.measure(with).size, measurer.measure(plain).size);
+    EXPECT_TRUE(drawn(measurer, with) == drawn(measurer, plain));
+  }
+  EXPECT_NEAR(measurer.measure(request(repeated("\u200E"))).size.width,
+              measurer.measure(plain).size.width, 0.6 * 2);
 }
 
 // A line limit counts the lines of every paragraph together, and the last line kept ends in "…"

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/ui/InvisibleText.h"
+
 namespace platform::ui {
 
 namespace {
@@ -105,6 +107,9 @@ class Cutter {
       start = take(text, start, end, kept);
     }
     if (start < text.size()) changed_ = true;
+    // What follows in the next run is parted from this one's as before.
+    if (done_) pending_ = {};
+    keepPending(kept);
     UErrorCode ignored = U_ZERO_ERROR;
     UText* empty = utext_openUTF8(nullptr, "", 0, &ignored);
     iterator_->setText(empty, ignored);
@@ -118,14 +123,16 @@ class Cutter {
   std::size_t take(std::string_view text, std::size_t start, std::size_t end, std::string& kept) {
     const std::string_view grapheme = text.substr(start, end - start);
     if (isLineBreak(grapheme)) {
+      keepPending(kept);
       kept += grapheme;
-      inLine_ = 0;
+      startLine();
       if (++lines_ >= extent_.lines) done_ = true;
       return end;
     }
+    if (drawsNothing(grapheme)) return takeInvisible(text, start, end, kept);
     if (inLine_ == extent_.perLine) {
       if (extent_.wraps) {
-        inLine_ = 0;
+        startLine();
         if (++lines_ >= extent_.lines) {
           done_ = true;
           return start;
@@ -133,14 +140,65 @@ class Cutter {
       } else {
         // Unwrapped, the rest of this line lies past the picture's edge.
         changed_ = true;
+        pending_ = {};
         return nextLineBreak(text, start);
       }
     }
+    keepPending(kept);
+    keepCluster(grapheme, kept);
+    ++inLine_;
+    return end;
+  }
+
+  // A grapheme that draws nothing takes no room, so it never fills a line. A line keeps as many of
+  // them as graphemes it can show, so its layout costs at most that of a line twice as full. Of a
+  // run past those, the rest change nothing in the picture and are left out but its first, which
+  // follows what it followed, and its last, which goes before what it went before: what stands on
+  // either side stays parted as it was (a letter and a mark, two regional indicators).
+  std::size_t takeInvisible(std::string_view text, std::size_t start, std::size_t end,
+                            std::string& kept) {
+    keepPending(kept);
+    keepCluster(text.substr(start, end - start), kept);
+    if (invisibleInLine_ < extent_.perLine) {
+      ++invisibleInLine_;
+      return end;
+    }
+    changed_ = true;
+    // The run is skipped a scalar at a time, without the break iterator, which then finds the
+    // clusters at its end; one that a visible scalar ends is walked on as any.
+    std::size_t at = end;
+    const auto length = static_cast<int32_t>(text.size());
+    for (UChar32 known = U_SENTINEL; at < text.size();) {
+      auto next = static_cast<int32_t>(at);
+      UChar32 c = 0;
+      U8_NEXT(text.data(), next, length, c);
+      if (c < 0 || (c != known && !drawsNothing(static_cast<char32_t>(c)))) break;
+      known = c;
+      at = static_cast<std::size_t>(next);
+    }
+    std::size_t resume = at;
+    if (at < text.size() && !iterator_->isBoundary(static_cast<int32_t>(at)))
+      resume = static_cast<std::size_t>(iterator_->preceding(static_cast<int32_t>(at)));
+    if (resume > end) {
+      const std::size_t last = std::max(
+          end, static_cast<std::size_t>(iterator_->preceding(static_cast<int32_t>(resume))));
+      pending_ = text.substr(last, resume - last);
+    }
+    return resume;
+  }
+
+  void startLine() { inLine_ = invisibleInLine_ = 0; }
+
+  void keepCluster(std::string_view grapheme, std::string& kept) {
     const std::string_view cluster = boundedCluster(grapheme);
     if (cluster.size() < grapheme.size()) changed_ = true;
     kept += cluster;
-    ++inLine_;
-    return end;
+  }
+
+  void keepPending(std::string& kept) {
+    if (pending_.empty()) return;
+    keepCluster(pending_, kept);
+    pending_ = {};
   }
 
   // One iterator per thread: made once, since making one costs more than walking a short text.
@@ -156,7 +214,8 @@ class Cutter {
 
   Extent extent_;
   icu::BreakIterator* iterator_;
-  std::size_t lines_ = 0, inLine_ = 0;
+  std::size_t lines_ = 0, inLine_ = 0, invisibleInLine_ = 0;
+  std::string_view pending_;  // the last grapheme of a run of invisible ones past the line's share
   bool changed_ = false, done_ = false;
 };
 

@@ -28,8 +28,10 @@ struct VisiblePart {
 // per paragraph) and `height` (none: as tall as it needs) within a picture of `canvas` points,
 // with the environment's line limit, at any scale down to its minimum scale factor: at most the
 // lines that fit, each at most as many graphemes as fit the width at the narrowest, and at most
-// `mostScalarsPerGrapheme` scalars of any grapheme. What lies past that is left out, so that the
-// work of laying a text out stays bounded by what shows; a text that fits is returned unchanged.
+// `mostScalarsPerGrapheme` scalars of any grapheme. A grapheme that draws nothing (see
+// InvisibleText.h) takes no room on a line; a line keeps as many of them as graphemes it can show,
+// and of a longer run only its first and last. What lies past that is left out, so that the work
+// of laying a text out stays bounded by what shows; a text that fits is returned unchanged.
 VisiblePart visiblePart(const TextContent& content, const Environment& environment,
                         std::optional<double> width, std::optional<double> height, Size canvas);
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Text.h"
 #include "platform/ui/FakeTextMeasurer.h"
+#include "platform/ui/InvisibleText.h"
 #include "platform/ui/TextFitting.h"
 
 namespace platform::ui {
@@ -67,6 +69,41 @@ TEST(VisibleTextTest, WhatIsLeftOutNeverShows) {
         const TextContent unwrapped =
             visiblePart(whole, env, std::nullopt, std::nullopt, canvas).content;
         EXPECT_LT(bytesOf(unwrapped), 30000U);
+      }
+    }
+  }
+}
+
+// Characters that draw nothing take no room on a line: a text with runs of them keeps every
+// character it shows without them, in order, and of a run past a line's share only a part; the
+// characters on either side of a run stay parted as they were (a letter and a mark, two regional
+// indicators, two Hangul jamo).
+TEST(VisibleTextTest, RunsThatDrawNothingTakeNoRoomAndKeepTheirNeighboursApart) {
+  const auto visibleClusters = [](const std::string& text) {
+    std::vector<std::string> clusters;
+    for (auto& grapheme : platform::text::graphemes(text)) {
+      if (!drawsNothing(grapheme)) clusters.push_back(std::move(grapheme));
+    }
+    return clusters;
+  };
+  const auto repeated = [](const char* piece, int times) {
+    std::string run;
+    for (int i = 0; i < times; ++i) run += piece;
+    return run;
+  };
+  for (const auto* piece : {"\u200B", "\u2060\u200C", "\uFEFF"}) {
+    for (const int times : {10, 5000}) {
+      const std::string run = repeated(piece, times);
+      const std::string text = run + "a" + run + "\u0301 \U0001F1FA" + run + "\U0001F1F8 \u1100" +
+                               run + "\u1161 word 词" + run + "\n" + run + "next line" + run;
+      SCOPED_TRACE(::testing::Message() << times << " of " << piece);
+      const auto shown = visibleClusters(text);
+      for (const std::optional<double> width : {std::optional<double>(), {120.0}}) {
+        const TextContent kept = visiblePart({{TextRun{.text = text, .font = Font::system(15)}}},
+                                             Environment{}, width, std::nullopt, {364, 170})
+                                     .content;
+        EXPECT_EQ(visibleClusters(kept.plainText()), shown);
+        EXPECT_LT(bytesOf(kept), 12000U);
       }
     }
   }
