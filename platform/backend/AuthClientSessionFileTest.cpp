@@ -25,7 +25,10 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace platform::backend {
 namespace {
@@ -88,6 +91,21 @@ class AuthClientSessionFileTest : public AuthTestFixture {
         storage->path().parent_path(), "sb-test-auth-token", std::move(beforeReplace));
     auto client = AuthClient::install(backend, {file, AuthFlowType::implicit, true, false, clock});
     return {backend, client};
+  }
+
+  // One fault as a user met it, played against a server whose refresh tokens rotate as the real
+  // one's do, or are taken once each where `singleUse`.
+  struct Case {
+    std::string name;
+    bool singleUse;
+    std::function<void()> play;
+  };
+  void playAll(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      auth.setSingleUseRefreshTokens(c.singleUse);
+      c.play();
+    }
   }
 
   std::optional<AuthSession> stored() const {
@@ -257,11 +275,6 @@ TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWait
     EXPECT_TRUE(held->held());
     return held;
   };
-  struct Case {
-    std::string name;
-    bool singleUse;
-    std::function<void()> play;
-  };
   const std::vector<Case> cases = {
       {"the winner holds the lock past the grace", true,
        [&] {
@@ -379,11 +392,7 @@ TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWait
          std::filesystem::remove_all(restored);
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auth.setSingleUseRefreshTokens(c.singleUse);
-    c.play();
-  }
+  playAll(cases);
 }
 
 void expectCancellation(const Outcome& outcome) {
@@ -411,11 +420,6 @@ TEST_F(AuthClientSessionFileTest,
     busy.reset();
     ASSERT_TRUE(runUntil([&] { return outcome.done.load(); }));
     expectCancellation(outcome);
-  };
-  struct Case {
-    std::string name;
-    bool singleUse;
-    std::function<void()> play;
   };
   const std::vector<Case> cases = {
       {"a sign-in whose caller is cancelled while it waits for the lock", false,
@@ -491,11 +495,7 @@ TEST_F(AuthClientSessionFileTest,
          EXPECT_EQ(stored(), first.session);
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auth.setSingleUseRefreshTokens(c.singleUse);
-    c.play();
-  }
+  playAll(cases);
 }
 
 }  // namespace
