@@ -250,12 +250,13 @@ TEST_F(OfflineReviewDataSourceTest, AFailedRefreshReadCancelsTheOthersInsteadOfW
   auto source = makeSource();
   server.failNext(LoopbackFault::errorStatus(503), 1,
                   [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; });
-  server.failNext(LoopbackFault::delayed(1000ms), 1,
+  // Far apart, so that a loaded machine cannot blur them: waiting for the slow read takes 20 s.
+  server.failNext(LoopbackFault::delayed(20s), 1,
                   [](const LoopbackRequest& r) { return r.path == "/rest/v1/word_progress"; });
   platform::DiagnosticCapture capture;
   const auto started = std::chrono::steady_clock::now();
   run(source->sync());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 600ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
   EXPECT_FALSE(files.loadSnapshot().has_value());
   EXPECT_THAT(capture.lines(), IsEmpty());
 }
