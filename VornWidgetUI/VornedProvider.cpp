@@ -24,17 +24,13 @@ VornedEntry VornedProvider::makeEntry(platform::Date date) const {
   return VornedEntry(date, std::move(*snapshot), state);
 }
 
-// The first moment of the day after today's date. The day is taken from the date, not from now
-// moved by a day: where a spring change skips the evening's last hour (America/Nuuk), that time of
-// day does not exist tomorrow, is pushed into the day after, and tomorrow would never be asked for.
-// A midnight that is skipped gives the day's first moment after the gap (01:00 in Havana).
+// Tomorrow is the local date after today's, not now moved by a day: where a spring change skips
+// the evening's last hour (America/Nuuk), that time of day does not exist tomorrow, is pushed into
+// the day after, and tomorrow would never be asked for.
 platform::Date VornedProvider::startOfTomorrow(platform::Date now,
                                                const platform::Calendar& calendar) {
-  std::optional<platform::Date> tomorrow;
-  if (auto today = calendar.components(now)) {
-    tomorrow = calendar.date(platform::DateComponents{today->year, today->month, today->day + 1});
-  }
-  const platform::Date day = tomorrow.value_or(now + fallbackDayLength);
+  if (const auto tomorrow = calendar.startOfDayAfter(now, 1)) return *tomorrow;
+  const platform::Date day = now + fallbackDayLength;
   return calendar.startOfDay(day).value_or(day);
 }
 

@@ -3,9 +3,7 @@
 namespace vorn {
 
 platform::Date DueWindow::endOfToday(platform::Date now, const platform::Calendar& calendar) {
-  const auto start = calendar.startOfDay(now);
-  if (!start) return now;
-  return calendar.addingDays(*start, 1).value_or(now);
+  return calendar.startOfDayAfter(now, 1).value_or(now);
 }
 
 bool DueWindow::isDueToday(platform::Date date, platform::Date now,

@@ -11,8 +11,10 @@ namespace vorn {
 struct DueWindow {
   DueWindow() = delete;
 
-  // The start of the day of `now` in `calendar`, plus one calendar day (23 or 25 hours on a
-  // daylight-saving day); `now` itself when the calendar cannot form that date.
+  // The first moment of the local date after that of `now` in `calendar`, as
+  // `Calendar::startOfDayAfter` gives it: 23 or 25 hours after the day's start on a
+  // daylight-saving day, and the coming midnight also on a day that starts at 01:00 because its
+  // own midnight was skipped. `now` itself when the calendar cannot form that date.
   static platform::Date endOfToday(platform::Date now, const platform::Calendar& calendar);
 
   // Whether `date` lies strictly before endOfToday(now, calendar).

@@ -22,11 +22,10 @@ Date at(const Calendar& calendar, int year, int month, int day, int hour = 0, in
 }
 
 // A moment whose day the calendar can still start but whose next day it cannot form: the
-// last moment at which adding a day to the start of the day still works, plus a little.
+// last moment whose next day still forms, plus a little.
 Date edgeOfCalendar(const Calendar& calendar) {
   auto nextDayForms = [&](double seconds) {
-    const auto start = calendar.startOfDay(Date{seconds});
-    return start && calendar.addingDays(*start, 1);
+    return calendar.startOfDay(Date{seconds}) && calendar.startOfDayAfter(Date{seconds}, 1);
   };
   double lo = 0, hi = 1e300;
   for (int i = 0; i < 2000 && hi - lo > 1; ++i) {
@@ -66,18 +65,34 @@ TEST(DueWindow, TodayEndsAtTheNextLocalMidnight) {
   EXPECT_TRUE(DueWindow::isDueToday(midnight, now, tokyo));
 }
 
-TEST(DueWindow, ADaylightSavingDayIsTwentyThreeOrTwentyFiveHoursLong) {
-  const Calendar newYork = zone("America/New_York");
-  struct Case {
-    int month, day;
-    double hours;
+// Today ends at the first moment of the next local date, however long today is: 23 or 25 hours
+// at a daylight-saving change, 23 on a day that starts at 01:00 because its own midnight was
+// skipped (Havana), and at 00:00 of 31 Dec where 30 Dec was skipped whole (Apia, 2011).
+TEST(DueWindow, TodayEndsWhereTheNextLocalDateBegins) {
+  const struct {
+    const char* zone;
+    const char* now;
+    const char* end;
+    double hours;  // from the start of today
+  } cases[] = {
+      {"America/New_York", "2024-03-10T12:00:00-04:00", "2024-03-11T00:00:00-04:00", 23},
+      {"America/New_York", "2024-11-03T01:30:00-05:00", "2024-11-04T00:00:00-05:00", 25},
+      {"America/New_York", "2024-06-01T12:00:00-04:00", "2024-06-02T00:00:00-04:00", 24},
+      {"America/Havana", "2024-03-10T12:00:00-04:00", "2024-03-11T00:00:00-04:00", 23},
+      {"America/Havana", "2024-03-09T12:00:00-05:00", "2024-03-10T01:00:00-04:00", 24},
+      {"America/Havana", "2024-11-02T12:00:00-04:00", "2024-11-03T00:00:00-04:00", 24},
+      {"America/Havana", "2024-11-03T00:30:00-05:00", "2024-11-04T00:00:00-05:00", 25},
+      {"America/Nuuk", "2024-03-30T12:00:00-02:00", "2024-03-31T00:00:00-01:00", 23},
+      {"Pacific/Apia", "2011-12-29T12:00:00-10:00", "2011-12-31T00:00:00+14:00", 24},
   };
-  for (const Case c : {Case{3, 10, 23}, Case{11, 3, 25}, Case{6, 1, 24}}) {
-    const Date start = at(newYork, 2024, c.month, c.day);
-    const Date end = DueWindow::endOfToday(at(newYork, 2024, c.month, c.day, 12), newYork);
-    EXPECT_EQ(end - start, c.hours * 3600) << c.month << "/" << c.day;
-    EXPECT_EQ(end, at(newYork, 2024, c.month, c.day + 1));
-    EXPECT_TRUE(DueWindow::isDueToday(end - 1, at(newYork, 2024, c.month, c.day, 1), newYork));
+  for (const auto& c : cases) {
+    const Calendar calendar = zone(c.zone);
+    const Date now = *platform::parseIso8601(c.now);
+    const Date end = *platform::parseIso8601(c.end);
+    EXPECT_EQ(DueWindow::endOfToday(now, calendar), end) << c.zone << " " << c.now;
+    EXPECT_EQ(end - *calendar.startOfDay(now), c.hours * 3600) << c.zone << " " << c.now;
+    EXPECT_TRUE(DueWindow::isDueToday(end - 1, now, calendar)) << c.zone << " " << c.now;
+    EXPECT_FALSE(DueWindow::isDueToday(end, now, calendar)) << c.zone << " " << c.now;
   }
 }
 

@@ -38,18 +38,32 @@ DayCounts reviewsPerDay(const std::vector<Review>& reviews, const Calendar& cale
   return counts;
 }
 
+// The starts of `count` successive local dates from the one holding `now`, each one date on
+// from the last in the direction of `step` (+1 or -1); fewer where the calendar stops forming
+// them. Stepped from date to date rather than k dates from today, a date the zone never had is
+// passed over by one step only, so no day comes twice.
+std::vector<Date> successiveDays(const Calendar& calendar, Date now, std::int64_t count, int step) {
+  std::vector<Date> days;
+  days.reserve(static_cast<std::size_t>(count));
+  for (auto day = calendar.startOfDay(now); day && std::ssize(days) < count;
+       day = calendar.startOfDayAfter(*day, step)) {
+    days.push_back(*day);
+  }
+  return days;
+}
+
+std::int64_t countOn(const DayCounts& counts, Date day) {
+  const auto it = counts.find(day);
+  return it == counts.end() ? 0 : it->second;
+}
+
 std::vector<StatsCalculator::DayCheckin> checkinsFrom(const DayCounts& counts, Date now,
                                                       const Calendar& calendar) {
+  std::vector<Date> days = successiveDays(calendar, now, StatsCalculator::checkinDays, -1);
+  std::reverse(days.begin(), days.end());
   std::vector<StatsCalculator::DayCheckin> series;
-  const auto today = calendar.startOfDay(now);
-  if (!today) return series;
-  series.reserve(StatsCalculator::checkinDays);
-  for (std::int64_t k = StatsCalculator::checkinDays - 1; k >= 0; --k) {
-    const auto day = dayStepped(calendar, *today, -k);
-    if (!day) continue;
-    const auto it = counts.find(*day);
-    series.push_back({*day, it == counts.end() ? 0 : it->second});
-  }
+  series.reserve(days.size());
+  for (Date day : days) series.push_back({day, countOn(counts, day)});
   return series;
 }
 
@@ -89,10 +103,10 @@ std::vector<StatsCalculator::WeekPoint> StatsCalculator::masteryCurve(
 
   Date cursor = firstWeek;
   for (std::int64_t i = 0; i < maxCurveWeeks; ++i) {
-    const Date weekEnd = dayStepped(calendar, cursor, 7).value_or(cursor);
+    const auto next = calendar.startOfDayAfter(cursor, 7);
+    const Date weekEnd = next.value_or(cursor);
     const auto before = std::lower_bound(masteredDates.begin(), masteredDates.end(), weekEnd);
     curve.push_back({cursor, static_cast<std::int64_t>(before - masteredDates.begin())});
-    const auto next = dayStepped(calendar, cursor, 7);
     if (!next || *next > currentWeek) break;
     cursor = *next;
   }
@@ -108,33 +122,31 @@ std::vector<StatsCalculator::DayLoad> StatsCalculator::futureDueLoads(
     const std::vector<Word>& words, const ProgressByWord& progressByWord, Date now,
     const Calendar& calendar) {
   std::vector<DayLoad> series;
-  const auto today = calendar.startOfDay(now);
-  if (!today) return series;
-  const auto end = dayStepped(calendar, *today, futureDueDays);
-  if (!end) return series;
+  // The series' days and, one further, the end of the last of them.
+  const std::vector<Date> days = successiveDays(calendar, now, futureDueDays + 1, 1);
+  if (std::ssize(days) <= futureDueDays) return series;
+  const Date today = days.front();
+  const Date end = days.back();
 
   DayCounts counts;
   for (const Word& word : words) {
     if (word.status != WordStatus::ready) continue;
     const WordProgress* row = rowOf(word, progressByWord);
-    std::optional<Date> day = *today;
+    std::optional<Date> day = today;
     if (row != nullptr) {
       day = calendar.startOfDay(row->dueAt);
       // Overdue words, and dates too far back for the calendar, weigh on today.
       if (!day)
-        day = row->dueAt < *today ? std::optional<Date>(*today) : std::nullopt;
-      else if (*day < *today)
-        day = *today;
+        day = row->dueAt < today ? std::optional<Date>(today) : std::nullopt;
+      else if (*day < today)
+        day = today;
     }
-    if (day && *day < *end) ++counts[*day];
+    if (day && *day < end) ++counts[*day];
   }
 
   series.reserve(futureDueDays);
-  for (std::int64_t k = 0; k < futureDueDays; ++k) {
-    const auto day = dayStepped(calendar, *today, k);
-    if (!day) continue;
-    const auto it = counts.find(*day);
-    series.push_back({*day, it == counts.end() ? 0 : it->second});
+  for (auto day = days.begin(); day + 1 != days.end(); ++day) {
+    series.push_back({*day, countOn(counts, *day)});
   }
   return series;
 }

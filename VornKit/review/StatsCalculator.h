@@ -86,10 +86,16 @@ struct StatsCalculator {
       const std::unordered_set<platform::Uuid>& masteredWordIds,
       const ProgressByWord& progressByWord, platform::Date now, const platform::Calendar& calendar);
 
+  // The last 30 local dates, today last, with the reviews stored on each; dates the calendar
+  // cannot form are left out. Each day is one date before the next, so a date the zone never had
+  // (Pacific/Apia's 2011-12-30) is passed over: no day comes twice.
   static std::vector<DayCheckin> dailyCheckins(const std::vector<Review>& reviews,
                                                platform::Date now,
                                                const platform::Calendar& calendar);
 
+  // Today and the next 13 local dates, passed over and left out as in the check-ins, with the
+  // ready words due on each (overdue ones on today); empty when the calendar cannot form the
+  // date after the last of them.
   static std::vector<DayLoad> futureDueLoads(const std::vector<Word>& words,
                                              const ProgressByWord& progressByWord,
                                              platform::Date now,

@@ -191,5 +191,65 @@ TEST_F(StatsFixture, MasteryCurveStopsAfter520Weeks) {
   }
 }
 
+// Each entry the first moment of its day and one local date after the one before it: none left
+// out, none twice.
+template <typename Series>
+void expectSuccessiveDays(const Series& series, const Calendar& calendar) {
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    EXPECT_EQ(calendar.startOfDay(series[i].day), series[i].day) << i;
+    if (i == 0) continue;
+    const double hours = (series[i].day - series[i - 1].day) / 3600;
+    EXPECT_TRUE(hours >= 23 && hours <= 25) << i << ": " << hours << " hours after the one before";
+  }
+}
+
+// Today's end, yesterday and tomorrow are the neighbouring local dates, however long the days
+// are: a word due at tomorrow's first moment leaves today cleared, and a review today and one
+// yesterday make a streak of 2. Where a day starts at 01:00 (Havana, midnight skipped) tomorrow
+// still starts at 00:00; where a whole date was skipped (Apia, 30 Dec 2011) it is passed over.
+TEST(StatsDayBoundaries, StreakAndSeriesStepByLocalDates) {
+  const struct {
+    const char* zone;
+    const char* now;
+    const char* yesterday;  // its first moment, as the tomorrow below
+    const char* tomorrow;
+  } cases[] = {
+      {"America/New_York", "2024-03-10T12:00:00-04:00", "2024-03-09T00:00:00-05:00",
+       "2024-03-11T00:00:00-04:00"},  // 23 hours
+      {"America/New_York", "2024-11-03T12:00:00-05:00", "2024-11-02T00:00:00-04:00",
+       "2024-11-04T00:00:00-05:00"},  // 25 hours
+      {"America/Havana", "2025-03-09T12:00:00-04:00", "2025-03-08T00:00:00-05:00",
+       "2025-03-10T00:00:00-04:00"},  // today's midnight skipped
+      {"America/Havana", "2024-11-03T12:00:00-05:00", "2024-11-02T00:00:00-04:00",
+       "2024-11-04T00:00:00-05:00"},  // today's midnight repeated
+      {"America/Nuuk", "2024-03-30T12:00:00-02:00", "2024-03-29T00:00:00-02:00",
+       "2024-03-31T00:00:00-01:00"},  // today's 23:00 skipped
+      {"Pacific/Apia", "2011-12-31T12:00:00+14:00", "2011-12-29T00:00:00-10:00",
+       "2012-01-01T00:00:00+14:00"},
+      {"Pacific/Apia", "2011-12-29T12:00:00-10:00", "2011-12-28T00:00:00-10:00",
+       "2011-12-31T00:00:00+14:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.now);
+    const Calendar calendar = *Calendar::gregorian(c.zone);
+    const Date now = at(c.now);
+    const Date today = *calendar.startOfDay(now);
+    const Date yesterday = at(c.yesterday);
+    const Date tomorrow = at(c.tomorrow);
+    const Word done = word(WordStatus::ready);
+    const Stats::Result result = Stats::compute({done}, {row(done, tomorrow, 1, now)},
+                                                {review(now), review(yesterday)}, now, calendar);
+    EXPECT_EQ(result.streakDays, 2);
+    ASSERT_EQ(result.checkins.size(), 30u);
+    EXPECT_EQ(result.checkins[28], (Stats::DayCheckin{yesterday, 1}));
+    EXPECT_EQ(result.checkins[29], (Stats::DayCheckin{today, 1}));
+    expectSuccessiveDays(result.checkins, calendar);
+    ASSERT_EQ(result.futureDue.size(), 14u);
+    EXPECT_EQ(result.futureDue[0], (Stats::DayLoad{today, 0}));
+    EXPECT_EQ(result.futureDue[1], (Stats::DayLoad{tomorrow, 1}));
+    expectSuccessiveDays(result.futureDue, calendar);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -4,13 +4,6 @@
 
 namespace vorn {
 
-std::optional<platform::Date> dayStepped(const platform::Calendar& calendar, platform::Date day,
-                                         long long days) {
-  const auto moved = calendar.addingDays(day, days);
-  if (!moved) return std::nullopt;
-  return calendar.startOfDay(*moved);
-}
-
 std::int64_t StreakCalculator::compute(const std::vector<platform::Date>& reviewDates,
                                        bool dueClearedToday, platform::Date now,
                                        const platform::Calendar& calendar) {
@@ -30,13 +23,13 @@ std::int64_t StreakCalculator::compute(const std::function<bool(platform::Date)>
   if (!cursor) return 0;
   // An unfinished today neither counts nor breaks the run that ended yesterday.
   if (!(dueClearedToday && isReviewDay(*cursor))) {
-    cursor = dayStepped(calendar, *cursor, -1);
+    cursor = calendar.startOfDayAfter(*cursor, -1);
     if (!cursor) return 0;
   }
   std::int64_t count = 0;
   while (isReviewDay(*cursor)) {
     ++count;
-    cursor = dayStepped(calendar, *cursor, -1);
+    cursor = calendar.startOfDayAfter(*cursor, -1);
     if (!cursor) break;
   }
   return count;

@@ -333,6 +333,22 @@ std::optional<Date> Calendar::startOfDay(Date date) const {
   return dateFromUnixSeconds(zone_->instantOf(dayStart, Skipped::nextValidTime));
 }
 
+std::optional<Date> Calendar::startOfDayAfter(Date date, long long days) const {
+  constexpr auto maxDays = static_cast<long long>(2 * dateLimit / secondsPerDay);
+  if (!inRange(date) || days < -maxDays || days > maxDays) return std::nullopt;
+  const std::int64_t target = localDay(localSeconds(*this, date)) + days;
+  std::int64_t start = zone_->instantOf(target * secondsPerDay, Skipped::nextValidTime);
+  // Where the whole target date was skipped, its midnight resolves to the first moment after the
+  // gap, which opens a later date: right for a step forward, while a step back passes over to the
+  // date the gap began in.
+  if (days < 0 && localDay(start + zone_->offsetAt(start)) > target) {
+    const std::int64_t beforeGap = start - 1;
+    start = zone_->instantOf(localDay(beforeGap + zone_->offsetAt(beforeGap)) * secondsPerDay,
+                             Skipped::nextValidTime);
+  }
+  return checked(dateFromUnixSeconds(start));
+}
+
 std::optional<Date> Calendar::addingDays(Date date, long long days) const {
   if (!inRange(date)) return std::nullopt;
   if (days == 0) return date;

@@ -68,6 +68,15 @@ class Calendar {
   // at 00:00, as in America/Santiago) that is the first moment after the gap, e.g. 01:00.
   std::optional<Date> startOfDay(Date date) const;
 
+  // The first moment of the local date `days` dates after the one holding `date` (before it when
+  // `days` is negative), however long the days between: the day boundary that "tomorrow",
+  // "yesterday" and day series are made of. A skipped midnight gives the first moment after the
+  // gap (01:00 in Havana on 2024-03-10); a repeated one its first occurrence. A date the zone never
+  // had (Pacific/Apia skipped 2011-12-30) is passed over in the direction of the step, so one day
+  // on from 29 Dec is 31 Dec and one day back from 31 Dec is 29 Dec: a step other than 0 never
+  // gives the day it started from. `days` 0 gives `startOfDay(date)`.
+  std::optional<Date> startOfDayAfter(Date date, long long days) const;
+
   // `date` moved by `days` calendar days keeping its wall-clock time across daylight-saving
   // changes (adding one day to 12:00 on the day before a change gives 12:00, 23 or 25 hours
   // on). A wall-clock time the target day skips is pushed forward by the gap (02:30 gives

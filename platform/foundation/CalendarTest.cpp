@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -194,6 +195,41 @@ TEST(CalendarTest, MidnightSkippedInSantiagoStartsTheDayAtOne) {
   EXPECT_FALSE(santiago.isDateInSameDay(utc("2022-09-11T03:59:59Z"), utc("2022-09-11T04:00:00Z")));
 }
 
+// Steps go by local dates, whatever the days between them are long, and land on a date's first
+// moment: after a skipped midnight (Havana, 2024-03-10 from 00:00 to 01:00), at the first of a
+// repeated one (Havana, 2024-11-03, 00:00 to 01:00 twice), past a whole date the zone skipped
+// (Apia went from 29 Dec 2011 straight to 31 Dec) in the direction of the step.
+TEST(CalendarTest, StartOfDayAfterStepsByLocalDates) {
+  const struct {
+    const char* zone;
+    const char* from;
+    long long days;
+    const char* expected;
+  } cases[] = {
+      {"America/Havana", "2024-03-09T23:30:00-05:00", 1, "2024-03-10T01:00:00-04:00"},
+      {"America/Havana", "2024-03-10T12:00:00-04:00", 1, "2024-03-11T00:00:00-04:00"},
+      {"America/Havana", "2024-03-11T00:00:00-04:00", -1, "2024-03-10T01:00:00-04:00"},
+      {"America/Havana", "2024-11-02T22:00:00-04:00", 1, "2024-11-03T00:00:00-04:00"},
+      {"America/Havana", "2024-11-03T00:30:00-05:00", 0, "2024-11-03T00:00:00-04:00"},
+      {"America/New_York", "2024-03-10T01:30:00-05:00", 1, "2024-03-11T00:00:00-04:00"},
+      {"Asia/Shanghai", "2024-02-28T10:00:00+08:00", 366, "2025-02-28T00:00:00+08:00"},
+      {"Pacific/Apia", "2011-12-29T12:00:00-10:00", 1, "2011-12-31T00:00:00+14:00"},
+      {"Pacific/Apia", "2011-12-28T12:00:00-10:00", 2, "2011-12-31T00:00:00+14:00"},
+      {"Pacific/Apia", "2011-12-31T12:00:00+14:00", -1, "2011-12-29T00:00:00-10:00"},
+      {"Pacific/Apia", "2012-01-01T12:00:00+14:00", -2, "2011-12-29T00:00:00-10:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zone(c.zone).startOfDayAfter(utc(c.from), c.days), utc(c.expected))
+        << c.zone << " " << c.from << " " << c.days;
+  }
+  const Calendar newYork = zone("America/New_York");
+  EXPECT_FALSE(newYork.startOfDayAfter(Date{std::nan("")}, 1));
+  EXPECT_FALSE(newYork.startOfDayAfter(Date{1e300}, -1));
+  EXPECT_FALSE(newYork.startOfDayAfter(utc("2024-03-10T12:00:00Z"), 1LL << 60));
+  EXPECT_FALSE(
+      newYork.startOfDayAfter(utc("2024-03-10T12:00:00Z"), std::numeric_limits<long long>::min()));
+}
+
 TEST(CalendarTest, SettingATimeOfDayResolvesGapsAndRepeats) {
   const Calendar newYork = zone("America/New_York");
   struct Case {
@@ -303,6 +339,18 @@ void compareAt(const Calendar& calendar, IcuOracle& icu, Date date, long long da
   EXPECT_EQ(calendar.addingDays(whole, days), icu.at(shifted, UCAL_WALLTIME_LAST))
       << iso8601String(date) << " + " << days;
   EXPECT_EQ(calendar.date(shifted), icu.at(shifted, UCAL_WALLTIME_LAST)) << iso8601String(date);
+  // A step by dates lands on a date's first moment, never on the day it started from; forward
+  // that is where the oracle puts the midnight `days` dates on (a skipped one resolved forward).
+  const std::optional<Date> stepped = calendar.startOfDayAfter(date, days);
+  ASSERT_TRUE(stepped) << iso8601String(date) << " + " << days;
+  EXPECT_EQ(calendar.startOfDay(*stepped), stepped) << iso8601String(date) << " + " << days;
+  EXPECT_EQ(calendar.isDateInSameDay(*stepped, date), days == 0)
+      << iso8601String(date) << " + " << days;
+  if (days > 0) {
+    midnight.day += static_cast<int>(days);
+    EXPECT_EQ(stepped, icu.at(midnight, UCAL_WALLTIME_NEXT_VALID))
+        << iso8601String(date) << " + " << days;
+  }
 }
 
 TEST_P(CalendarAgreesWithIcu, AroundEveryChangeAndAtRandom) {
