@@ -43,6 +43,17 @@ platform::Task<std::optional<AuthSession>> validSession(std::shared_ptr<AuthClie
   }
 }
 
+// The valid session for the calls that never throw: nothing on any failure, and for a caller
+// cancelled while a refresh is under way the session in memory, which is all that is known then.
+platform::Task<std::optional<AuthSession>> knownSession(std::shared_ptr<AuthClient> auth) {
+  try {
+    auto pending = validSession(auth);
+    co_return co_await std::move(pending);
+  } catch (const platform::CancellationError&) {
+    co_return auth->currentSession();
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<AuthClient> AuthService::authClient() const {
@@ -54,7 +65,7 @@ std::shared_ptr<AuthClient> AuthService::authClient() const {
 platform::Task<std::optional<AuthSession>> AuthService::sessionOrStored() const {
   auto auth = supabase->auth();
   if (!auth) co_return std::nullopt;
-  auto pending = validSession(auth);
+  auto pending = knownSession(auth);
   auto valid = co_await std::move(pending);
   co_return valid ? valid : auth->currentSession();
 }
@@ -76,7 +87,7 @@ platform::Task<std::optional<std::string>> AuthService::currentEmail() const {
 platform::Task<std::optional<AuthSession>> AuthService::currentSession() const {
   auto auth = supabase->auth();
   if (!auth) co_return std::nullopt;
-  auto pending = validSession(auth);
+  auto pending = knownSession(auth);
   co_return co_await std::move(pending);
 }
 

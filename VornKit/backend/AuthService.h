@@ -25,7 +25,7 @@ struct AuthService {
 
   // The signed-in user's id: of the valid session, else of the stored one (so a user whose
   // session expired while offline still counts as signed in); nothing when none is stored.
-  // Never throws.
+  // Never throws: a caller cancelled while the session is refreshed gets the stored one's id.
   platform::Task<std::optional<platform::Uuid>> currentUserId() const;
 
   // E-mails a one-time code or magic link to `email` as given, creating the user when unknown.
@@ -37,14 +37,17 @@ struct AuthService {
 
   // Verifies a typed code, first as a magic-link code and then as a sign-up code; gives the
   // user's id. Throws the second attempt's error, or VornError::invalidState when the answer
-  // set up no session of that user.
+  // set up no session of that user. An attempt that has gone out takes its answer whatever
+  // happens to the caller: a caller cancelled meanwhile is signed in all the same when the answer
+  // brings a session, and gets CancellationError (no further attempt is sent for it).
   platform::Task<platform::Uuid> verifyEmailOTP(std::string email, std::string token) const;
 
   // Forgets the stored session at once (this device is signed out before anything is awaited),
   // then ends every session of the user, on all devices.
   platform::Task<void> signOut() const;
 
-  // The valid session (refreshed when needed), or nothing on any failure. Never throws.
+  // The valid session (refreshed when needed), or nothing on any failure. Never throws: a caller
+  // cancelled while the session is refreshed gets the stored one, as it stands.
   platform::Task<std::optional<platform::backend::AuthSession>> currentSession() const;
 
   // The signed-in user's e-mail, found as currentUserId finds the id; nothing when the user has

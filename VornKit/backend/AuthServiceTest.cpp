@@ -3,9 +3,15 @@
 #include "VornKit/model/VornError.h"
 #include "platform/backend/AuthTestFixture.h"
 #include "platform/backend/BackendError.h"
+#include "platform/concurrency/Cancellation.h"
+#include "platform/concurrency/Spawn.h"
 #include "testing/LoopbackBackend.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
 
 namespace vorn {
 namespace {
@@ -143,6 +149,99 @@ TEST_F(AuthServiceTest, WhoIsSignedInSurvivesAnExpiredSessionWhileOffline) {
   AuthClient::install(backend, {storage, AuthFlowType::implicit, true, false, clock});
   EXPECT_EQ(run(service.currentUserId()), session.user.id);
   EXPECT_EQ(run(service.currentEmail()), std::nullopt);
+}
+
+// The caller goes away (its screen closes, the app goes to the background) while the backend is
+// away: the calls that never throw answer from what is known, and a verification that went out
+// signs the user in all the same (stored, event sent) while the caller sees its cancellation.
+TEST_F(AuthServiceTest, ACallerCancelledWhileTheBackendIsAwayLosesNothing) {
+  struct Outcome {
+    std::optional<std::string> answer;
+    std::exception_ptr failure;
+    std::atomic<bool> done = false;
+  };
+  const auto record = [](std::function<platform::Task<std::string>()> call,
+                         std::shared_ptr<Outcome> outcome) -> platform::Task<void> {
+    try {
+      auto pending = call();
+      outcome->answer = co_await std::move(pending);
+    } catch (...) {
+      outcome->failure = std::current_exception();
+    }
+    outcome->done = true;
+  };
+  const auto duringARefresh = [&] {
+    signIn();
+    clock->advance(3590);
+  };
+  const auto codeSent = [&] {
+    signIn();  // a known user, whose code is a magic-link code: one verification
+    run(service.signOut());
+    run(service.signInWithMagicLink(email, std::nullopt));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    const char* awaySending;  // the request that is away when the caller goes
+    std::function<platform::Task<std::string>()> call;
+    std::optional<std::string> answer;  // nothing: the caller sees its cancellation
+    AuthChangeEvent event;
+  };
+  signIn();  // the user exists from here on, with the id the answers are compared with
+  const std::vector<Case> cases = {
+      {"who is signed in", duringARefresh, "/auth/v1/token",
+       [&]() -> platform::Task<std::string> {
+         const auto id = co_await service.currentUserId();
+         co_return id ? id->lowercaseString() : "nobody";
+       },
+       userIdOf(email), AuthChangeEvent::tokenRefreshed},
+      {"the e-mail", duringARefresh, "/auth/v1/token",
+       [&]() -> platform::Task<std::string> {
+         co_return (co_await service.currentEmail()).value_or("none");
+       },
+       email, AuthChangeEvent::tokenRefreshed},
+      {"the session", duringARefresh, "/auth/v1/token",
+       [&]() -> platform::Task<std::string> {
+         const auto session = co_await service.currentSession();
+         co_return session ? *session->user.email : "none";
+       },
+       email, AuthChangeEvent::tokenRefreshed},
+      {"a verification", codeSent, "/auth/v1/verify",
+       [&]() -> platform::Task<std::string> {
+         const auto id = co_await service.verifyEmailOTP(email, *auth.codeSentTo(email));
+         co_return id.lowercaseString();
+       },
+       std::nullopt, AuthChangeEvent::signedIn},
+  };
+  const auto play = [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    auto events = client->authStateChanges();
+    server.failNext(LoopbackFault::delayed(std::chrono::milliseconds(300)), 1,
+                    [path = std::string(c.awaySending)](const auto& r) { return r.path == path; });
+    const auto sending = requestsTo(c.awaySending) + 1;
+    const auto outcome = std::make_shared<Outcome>();
+    const auto caller = platform::spawnDetached(record(c.call, outcome));
+    ASSERT_TRUE(platform::testing::runUntil([&] { return requestsTo(c.awaySending) == sending; }));
+    caller.cancel();
+    ASSERT_TRUE(platform::testing::runUntil([&] { return outcome->done.load(); }));
+    if (c.answer) {
+      ASSERT_FALSE(outcome->failure) << platform::describeFailure(outcome->failure);
+      EXPECT_EQ(outcome->answer, c.answer);
+    } else {
+      ASSERT_TRUE(outcome->failure) << "the cancelled caller got an answer";
+      EXPECT_THROW(std::rethrow_exception(outcome->failure), platform::CancellationError);
+    }
+    // What the backend answered is taken: its event sent, the session in effect and stored.
+    EXPECT_EQ(take(events, 2).back().event, c.event);
+    const auto current = client->currentSession();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->user.email, email);
+    const auto stored = storage->load();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(platform::backend::AuthSession::decode(*stored, clock->now()), *current);
+  };
+  for (const auto& c : cases) play(c);
 }
 
 TEST_F(AuthServiceTest, SendsTheAddressAsGivenAndAsksForTheUserToBeCreated) {

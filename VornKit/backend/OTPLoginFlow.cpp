@@ -1,5 +1,6 @@
 #include "VornKit/backend/OTPLoginFlow.h"
 
+#include "VornKit/model/VornError.h"
 #include "platform/concurrency/Cancellation.h"
 #include "platform/concurrency/MainActor.h"
 #include "platform/concurrency/Sleeper.h"
@@ -20,18 +21,42 @@ std::string trimmedAddress(std::string_view text) {
   });
 }
 
-// A number in the Unicode sense: any numeric type (decimal, digit or numeric), read off the
-// character's first scalar.
-bool isNumberCharacter(const std::string& character) {
+// What a character of the code field keeps: a decimal digit of any script (full-width, Arabic-
+// Indic, ...) becomes its ASCII digit, which is what the server compares; any other number in the
+// Unicode sense (digit or numeric type: circled, superscript, fractions, CJK numerals) stays as it
+// is; anything else is dropped. Read off the character's first scalar.
+std::optional<std::string> codeCharacter(const std::string& character) {
   const auto scalars = platform::text::scalars(character);
-  return !scalars.empty() && u_getIntPropertyValue(static_cast<UChar32>(scalars.front()),
-                                                   UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+  if (scalars.empty()) return std::nullopt;
+  const auto scalar = static_cast<UChar32>(scalars.front());
+  const auto type = u_getIntPropertyValue(scalar, UCHAR_NUMERIC_TYPE);
+  if (type == U_NT_DECIMAL)
+    return std::string(1, static_cast<char>('0' + u_charDigitValue(scalar)));
+  if (type == U_NT_NONE) return std::nullopt;
+  return character;
+}
+
+// The closure's answer, whatever it does: a thrown error is a failure with the error's text, and
+// a cancellation (the app went away while it waited) gives nothing to show.
+template <class Result>
+platform::Task<std::optional<Result>> answerOf(std::function<platform::Task<Result>()> call) {
+  try {
+    auto pending = call();
+    co_return co_await std::move(pending);
+  } catch (const platform::CancellationError&) {
+    co_return std::nullopt;
+  } catch (...) {
+    co_return Result::failed(describeError(std::current_exception()));
+  }
 }
 
 }  // namespace
 
 OTPLoginFlow::OTPLoginFlow(std::int64_t resendCooldown, Send send, Verify verify)
-    : send_(std::move(send)), verify_(std::move(verify)), resendCooldown_(resendCooldown) {}
+    : send_(std::move(send)),
+      verify_(std::move(verify)),
+      // A negative length would leave the countdown short of 0 for good, and no resend possible.
+      resendCooldown_(std::max<std::int64_t>(resendCooldown, 0)) {}
 
 std::shared_ptr<OTPLoginFlow> OTPLoginFlow::create(std::int64_t resendCooldown, Send send,
                                                    Verify verify) {
@@ -70,10 +95,12 @@ platform::Task<void> OTPLoginFlow::sendCodeBody() {
   if (!isValidEmail(address) || *isSending || (*step == Step::code && *resendRemaining != 0))
     co_return;
   isSending.value_ = true;
-  auto pending = send_(address);
+  auto pending = answerOf<SendResult>([this, address] { return send_(address); });
   const auto result = co_await std::move(pending);
-  if (result.kind == SendResult::Kind::failed) {
-    toast.value_ = result.message;
+  if (!result) {
+    // Cancelled: nothing was settled, so the step stays and a new send is possible.
+  } else if (result->kind == SendResult::Kind::failed) {
+    toast.value_ = result->message;
   } else {
     email = address;
     step.value_ = Step::code;
@@ -91,14 +118,19 @@ platform::Task<void> OTPLoginFlow::verifyCodeBody() {
   platform::assertOnMainActor("OTPLoginFlow::verifyCode");
   if (!canVerify()) co_return;
   verifyState.value_ = VerifyState::verifying;
-  auto pending = verify_(*email, *code);
+  auto pending = answerOf<VerifyResult>(
+      [this, address = *email, typed = *code] { return verify_(address, typed); });
   const auto result = co_await std::move(pending);
-  switch (result.kind) {
+  if (!result) {
+    verifyState.value_ = VerifyState::idle;
+    co_return;
+  }
+  switch (result->kind) {
     case VerifyResult::Kind::ok: break;
     case VerifyResult::Kind::wrongCode: verifyState.value_ = VerifyState::failed; break;
     case VerifyResult::Kind::failed:
       verifyState.value_ = VerifyState::idle;
-      toast.value_ = result.message;
+      toast.value_ = result->message;
       break;
   }
 }
@@ -109,8 +141,9 @@ void OTPLoginFlow::setCode(std::string_view text) {
   std::int64_t kept = 0;
   for (const auto& character : platform::text::graphemes(text)) {
     if (kept == codeLength) break;
-    if (!isNumberCharacter(character)) continue;
-    digits += character;
+    const auto number = codeCharacter(character);
+    if (!number) continue;
+    digits += *number;
     ++kept;
   }
   if (digits == *code) return;

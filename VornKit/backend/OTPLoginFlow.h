@@ -57,7 +57,8 @@ class OTPLoginFlow : public std::enable_shared_from_this<OTPLoginFlow> {
 
   static constexpr std::int64_t codeLength = 8;
 
-  // `resendCooldown`: seconds before a new code may be asked for in the code step (0 or more).
+  // `resendCooldown`: seconds before a new code may be asked for in the code step; a negative
+  // one counts as 0.
   static std::shared_ptr<OTPLoginFlow> create(std::int64_t resendCooldown, Send send,
                                               Verify verify);
   OTPLoginFlow(const OTPLoginFlow&) = delete;
@@ -66,7 +67,7 @@ class OTPLoginFlow : public std::enable_shared_from_this<OTPLoginFlow> {
   Property<Step> step{Step::email};
   // The typed address; the screen sets it.
   platform::Observable<std::string> email{std::string()};
-  // The typed code: number characters only, at most 8.
+  // The typed code: number characters only, at most 8, decimal digits as ASCII digits.
   Property<std::string> code{std::string()};
   Property<bool> isSending{false};
   Property<VerifyState> verifyState{VerifyState::idle};
@@ -86,11 +87,17 @@ class OTPLoginFlow : public std::enable_shared_from_this<OTPLoginFlow> {
   // Sends a code to the trimmed address unless it is invalid, a send is running, or the code
   // step's countdown is still running. On success the trimmed address replaces `email`, the code
   // step is shown and the countdown starts again; on failure only `toast` changes.
+  // Never throws: a closure that throws fails with the error's text, and one cancelled (or a
+  // cancelled caller) leaves everything but `isSending` as it was; the send ends either way.
   platform::Task<void> sendCode();
   // Verifies a complete code unless a verification is running. Success leaves the state
   // `verifying` (the app moves on); a wrong code sets `failed`; a failure sets `idle` and `toast`.
+  // Never throws: a closure that throws fails with the error's text, and a cancellation sets
+  // `idle` without a message.
   platform::Task<void> verifyCode();
-  // Keeps the first 8 number characters of `text`; a change clears a `failed` state.
+  // Keeps the first 8 number characters of `text`, a decimal digit of any script (a full-width
+  // one, say) as its ASCII digit and any other number character as it is; a change clears a
+  // `failed` state.
   void setCode(std::string_view text);
   // Back to the address step with an empty code; the countdown goes on.
   void backToEmail();

@@ -1,5 +1,6 @@
 #include "VornKit/backend/OTPLoginFlow.h"
 
+#include "platform/concurrency/Cancellation.h"
 #include "platform/concurrency/Sleeper.h"
 #include "platform/concurrency/Spawn.h"
 #include "testing/RunToCompletion.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
+#include <tuple>
 
 namespace vorn {
 namespace {
@@ -37,20 +40,47 @@ TEST(OTPLoginFlowEmailTest, AcceptsExactlyTheAddressesTheRulesAllow) {
 
 class OTPLoginFlowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    flow = OTPLoginFlow::create(
-        60,
+  // What the app's closures do besides answering: a C++ task may throw, and the kit's own calls
+  // let a cancellation through (the app goes to the background while a code is sent).
+  enum class Fault { none, throwsError, throwsCancellation, waitsUntilCancelled };
+
+  void SetUp() override { flow = makeFlow(60); }
+
+  std::shared_ptr<OTPLoginFlow> makeFlow(std::int64_t resendCooldown) {
+    return OTPLoginFlow::create(
+        resendCooldown,
         [this](std::string address) -> platform::Task<SendResult> {
           sent.push_back(address);
+          co_await misbehave();
           co_return sendResult;
         },
         [this](std::string address, std::string code) -> platform::Task<VerifyResult> {
           verified.emplace_back(address, code);
+          co_await misbehave();
           co_return verifyResult;
         });
   }
 
+  platform::Task<void> misbehave() {
+    switch (fault) {
+      case Fault::none: break;
+      case Fault::throwsError: throw std::runtime_error("网络不可用");
+      case Fault::throwsCancellation: throw platform::CancellationError();
+      case Fault::waitsUntilCancelled: co_await platform::sleepFor(1h); break;
+    }
+  }
+
   void run(platform::Task<void> task) { runToCompletion(std::move(task)); }
+
+  // Runs `task`; with a closure that waits, cancels it once the closure waits.
+  void runOrCancel(platform::Task<void> task) {
+    if (fault != Fault::waitsUntilCancelled) return run(std::move(task));
+    const int waiting = sleeper->pendingCount() + 1;
+    const auto handle = platform::spawnOnMain(std::move(task));
+    ASSERT_TRUE(runUntil([&] { return sleeper->pendingCount() == waiting; }));
+    handle.cancel();
+    ASSERT_TRUE(runUntil([&] { return handle.isDone(); }));
+  }
 
   // Lets the countdown sleep through `seconds` seconds of virtual time, one tick at a time.
   void passSeconds(int seconds) {
@@ -83,6 +113,7 @@ class OTPLoginFlowTest : public ::testing::Test {
   std::shared_ptr<OTPLoginFlow> flow;
   SendResult sendResult = SendResult::ok();
   VerifyResult verifyResult = VerifyResult::ok();
+  Fault fault = Fault::none;
   std::vector<std::string> sent;
   std::vector<std::pair<std::string, std::string>> verified;
 };
@@ -119,20 +150,52 @@ TEST_F(OTPLoginFlowTest, SendingMovesToTheCodeStepAndCountsDownOncePerSecond) {
   EXPECT_EQ(*flow->resendRemaining, 60);
 }
 
-TEST_F(OTPLoginFlowTest, ACooldownOfZeroStartsNoCountdown) {
-  flow = OTPLoginFlow::create(
-      0,
-      [this](std::string address) -> platform::Task<SendResult> {
-        sent.push_back(address);
-        co_return SendResult::ok();
-      },
-      nullptr);
-  flow->email.set(std::string("a@b.c"));
-  run(flow->sendCode());
-  run(flow->sendCode());
-  EXPECT_EQ(sent.size(), 2u);
-  EXPECT_EQ(*flow->resendRemaining, 0);
-  EXPECT_FALSE(countdownRunning());
+TEST_F(OTPLoginFlowTest, ACooldownOfZeroOrLessStartsNoCountdown) {
+  for (const std::int64_t cooldown : {0, -5}) {
+    SCOPED_TRACE(cooldown);
+    sent.clear();
+    flow = makeFlow(cooldown);
+    flow->email.set(std::string("a@b.c"));
+    run(flow->sendCode());
+    run(flow->sendCode());
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(*flow->resendRemaining, 0);
+    EXPECT_FALSE(countdownRunning());
+  }
+}
+
+TEST_F(OTPLoginFlowTest, WhateverTheClosuresDoTheUserCanSendAndVerifyAgain) {
+  const std::vector<std::tuple<const char*, Fault, std::optional<std::string>>> cases = {
+      {"a closure throws", Fault::throwsError, "网络不可用"},
+      {"a closure is cancelled", Fault::throwsCancellation, std::nullopt},
+      {"the caller is cancelled while a closure waits", Fault::waitsUntilCancelled, std::nullopt},
+  };
+  for (const auto& [name, closureFault, shown] : cases) {
+    SCOPED_TRACE(name);
+    fault = closureFault;
+    sent.clear();
+    flow = makeFlow(60);
+    flow->email.set(std::string("a@b.c"));
+    runOrCancel(flow->sendCode());
+    EXPECT_FALSE(*flow->isSending);
+    EXPECT_EQ(*flow->step, Step::email);
+    EXPECT_EQ(*flow->toast, shown);
+    flow->clearToast();
+
+    flow->jumpToCode();
+    flow->setCode("12345678");
+    runOrCancel(flow->verifyCode());
+    EXPECT_EQ(*flow->verifyState, VerifyState::idle);
+    EXPECT_EQ(*flow->toast, shown);
+    EXPECT_TRUE(flow->canVerify());
+
+    fault = Fault::none;
+    flow->backToEmail();
+    EXPECT_TRUE(flow->canSend());
+    run(flow->sendCode());
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(*flow->step, Step::code);
+  }
 }
 
 TEST_F(OTPLoginFlowTest, AFailedSendShowsTheMessageAndStaysPut) {
@@ -171,9 +234,12 @@ TEST_F(OTPLoginFlowTest, BackToTheAddressKeepsTheCountdownAndAllowsASendAtOnce) 
   EXPECT_EQ(sleeper->pendingCount(), 1);
 }
 
-TEST_F(OTPLoginFlowTest, TheCodeKeepsTheFirstEightNumberCharacters) {
+TEST_F(OTPLoginFlowTest, TheCodeKeepsTheFirstEightNumberCharactersWithDecimalDigitsInASCII) {
+  // A decimal digit of any script is its ASCII digit; other number characters stay as typed.
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"12 34-56 78 90", "12345678"}, {"١٢٣٤٥٦٧٨٩", "١٢٣٤٥٦٧٨"}, {"①２3½", "①２3½"}, {"abc", ""}};
+      {"12 34-56 78 90", "12345678"}, {"１９９２ ０５１４", "19920514"},
+      {"١٢٣٤٥٦٧٨٩", "12345678"},      {"१२-३४", "1234"},
+      {"①２3½三", "①23½三"},          {"abc", ""}};
   for (const auto& [typed, kept] : cases) {
     flow->setCode(typed);
     EXPECT_EQ(*flow->code, kept) << typed;

@@ -112,10 +112,12 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
 
   // Verifies an e-mailed code of kind `type`. With a session in the answer the user is signed
   // in (stored, signedIn sent). A wrong or expired code, or one of another kind, throws the
-  // server's BackendError ("otp_expired"). A caller cancelled before the answer is in gets
-  // CancellationError and is not signed in here; one cancelled later gets CancellationError once
-  // the session is stored: the sign-in stands. A session that cannot be written is printed, not
-  // thrown: it is in effect for this run, and the next start finds none (never the one before).
+  // server's BackendError ("otp_expired"). A caller cancelled before the request goes out gets
+  // CancellationError and nothing is sent. Once it is out, its answer is taken whatever happens to
+  // the caller (the server has spent the code): a session in it is stored and signedIn sent, and
+  // a caller cancelled meanwhile then gets CancellationError: the sign-in stands. A session that
+  // cannot be written is printed, not thrown: it is in effect for this run, and the next start
+  // finds none (never the one before).
   Task<AuthResponse> verifyOTP(std::string email, std::string token, EmailOTPType type,
                                std::optional<std::string> redirectTo = std::nullopt,
                                std::optional<std::string> captchaToken = std::nullopt);
@@ -124,7 +126,9 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // from the backend with the new access token, then the session is stored and signedIn sent.
   // The session expires at the URL's expires_at, but never later than now plus its expires_in.
   // Throws AuthError::callbackError for a URL with an error (its description) or without the
-  // tokens, and the backend's errors. A cancelled caller gets CancellationError as verifyOTP's.
+  // tokens, and the backend's errors. A caller cancelled before the session is stored gets
+  // CancellationError and is not signed in here; one cancelled later gets CancellationError once
+  // the session is stored: the sign-in stands.
   Task<AuthSession> sessionFromURL(std::string url);
 
   // Ends sessions on the server by `scope`. For global and local the session is forgotten (and
