@@ -41,7 +41,8 @@ std::string fireTime(Date fireDate) {
 
 NotificationRequest request(std::string identifier, NotificationContent content, double interval) {
   content.categoryIdentifier = std::string(NotificationScheduler::dailyReviewCategoryId);
-  return NotificationRequest{std::move(identifier), std::move(content), {std::max(1.0, interval)}};
+  return NotificationRequest{
+      std::move(identifier), std::move(content), {std::max(1.0, interval)}, std::nullopt};
 }
 
 // "pos", "pos · pronunciation" (US first, even when empty), or nothing without a first pos.

@@ -106,9 +106,9 @@ TEST_F(NotificationSchedulerTest, GlanceAndReviewRequestsCarryTheirFieldsByteFor
   review.userInfo = {{"action", "open_review"}};
   // Fire times in identifiers drop the fraction; intervals keep it (21:00 is 39599.25 s ahead).
   const std::vector<NotificationRequest> expected{
-      {"vorn.glance.E621E1F8-C36C-495A-93FC-0C247A3E6E5F.1709604200", glance, {200}},
-      {"vorn.glance.E621E1F8-C36C-495A-93FC-0C247A3E6E5F.1709605700", glance, {1700}},
-      {"vorn.review.1709643600", review, {39599.25}},
+      {"vorn.glance.E621E1F8-C36C-495A-93FC-0C247A3E6E5F.1709604200", glance, {200}, {}},
+      {"vorn.glance.E621E1F8-C36C-495A-93FC-0C247A3E6E5F.1709605700", glance, {1700}, {}},
+      {"vorn.review.1709643600", review, {39599.25}, {}},
   };
   EXPECT_EQ(center->pending(), expected);
   EXPECT_EQ(runToCompletion(scheduler->pendingDailyReviews()), expected);
@@ -242,7 +242,7 @@ TEST_F(NotificationSchedulerTest, RendersPlaceholdersExactlyAsWritten) {
 }
 
 TEST_F(NotificationSchedulerTest, ARebuildReplacesOnlyTheSchedulersOwnRequests) {
-  NotificationRequest foreign{"other.app", {}, {60}};
+  NotificationRequest foreign{"other.app", {}, {60}, {}};
   foreign.content.categoryIdentifier = "OTHER";
   runToCompletion(center->add(foreign));
   const Word old = word("old", 100);
