@@ -80,6 +80,8 @@ bool AudioPlayer::playCached(const std::string& url) {
   std::unique_ptr<platform::audio::FilePlayer> opened;
   try {
     opened = outputs_.files->open(*file);
+  } catch (const platform::audio::AudioTimeoutError&) {
+    return false;  // a slow disk says nothing against the file
   } catch (const platform::audio::AudioError&) {
     try {
       // isCached vouched for a regular file, and removeFile never removes a folder.

@@ -60,8 +60,8 @@ class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
 
   void resetPlayback();
   void speak(const std::string& text);
-  // Plays the cached file of `url`; false when there is none it can open (a file that cannot
-  // be opened is removed).
+  // Plays the cached file of `url`; false when there is none it can open. A file that cannot be
+  // read or decoded is removed; one that did not open in time stays, for it may play next time.
   bool playCached(const std::string& url);
   static platform::Task<void> resolveAndStream(std::weak_ptr<AudioPlayer> owner,
                                                std::shared_ptr<AudioURLResolver> resolver,

@@ -133,19 +133,28 @@ TEST_F(AudioPlayerTest, ACachedFilePlaysLocallyAndIsMarkedAsPlayed) {
   EXPECT_EQ(log->entries().back(), "file.stop " + file.string());
 }
 
-TEST_F(AudioPlayerTest, AnUnreadableCachedFileIsRemovedAndTheWordStreamsAndDownloadsAgain) {
-  const auto file = folder.put("bad.mp3", "not sound");
-  files->markUndecodable(file);
-  player->play("bad", "u/bad.mp3");
-  EXPECT_FALSE(fs::exists(file));
+// Either way the word streams; only a file known to be bad is removed, and the background
+// download then fills the cache for the next time.
+TEST_F(AudioPlayerTest, ACachedFileThatDoesNotOpenIsRemovedOnlyWhenItCannotBeDecoded) {
+  const struct Case {
+    const char* name;
+    bool slow;  // else undecodable
+  } cases[] = {{"bad.mp3", false}, {"slow.mp3", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string url = std::string("u/") + c.name;
+    const auto file = folder.put(c.name, "sound on the disk");
+    c.slow ? files->markSlow(file) : files->markUndecodable(file);
+    player->play(c.name, url);
+    EXPECT_EQ(fs::exists(file), c.slow);
 
-  runUntilIdle();
-  EXPECT_EQ(signedBatches(), (std::vector<Paths>{{"u/bad.mp3"}}));
-  const auto entries = log->entries();
-  EXPECT_EQ(Log(entries.end() - 2, entries.end()),
-            (Log{"url.replace " + signedURL("u/bad.mp3"), "url.play"}));
-  // The background download fills the cache for the next time.
-  EXPECT_EQ(platform::readFile(file), "sound of u/bad.mp3");
+    runUntilIdle();
+    EXPECT_EQ(signedBatches().back(), Paths{url});
+    const auto entries = log->entries();
+    EXPECT_EQ(Log(entries.end() - 2, entries.end()),
+              (Log{"url.replace " + signedURL(url), "url.play"}));
+    EXPECT_EQ(platform::readFile(file), c.slow ? "sound on the disk" : "sound of " + url);
+  }
 }
 
 TEST_F(AudioPlayerTest, WithNoSignedURLTheTextIsSpoken) {

@@ -25,6 +25,10 @@ namespace {
 
 constexpr std::size_t glanceLimit = 20;
 constexpr std::size_t reviewLimit = 40;
+// A reminder that could not be shown at its time (the machine slept, no notification service
+// was there) is shown at most this late: its words are still due, and the next reminder is
+// hours away.
+constexpr double lateShowLimit = 3600;
 
 std::string replacingAll(std::string text, std::string_view placeholder, std::string_view value) {
   for (std::size_t at = text.find(placeholder); at != std::string::npos;
@@ -39,9 +43,24 @@ std::string fireTime(Date fireDate) {
   return std::to_string(static_cast<long long>(std::trunc(fireDate.unixTime())));
 }
 
-NotificationRequest request(std::string identifier, NotificationContent content, double interval) {
+NotificationRequest request(std::string identifier, NotificationContent content, double interval,
+                            double latenessBound = lateShowLimit) {
   content.categoryIdentifier = std::string(NotificationScheduler::dailyReviewCategoryId);
-  return NotificationRequest{std::move(identifier), std::move(content), {std::max(1.0, interval)}};
+  return NotificationRequest{
+      std::move(identifier), std::move(content), {std::max(1.0, interval)}, latenessBound};
+}
+
+std::string glanceIdentifier(const Word& word, Date fireDate) {
+  return "vorn.glance." + word.id.uuidString() + "." + fireTime(fireDate);
+}
+
+std::string reviewIdentifier(Date fireDate) { return "vorn.review." + fireTime(fireDate); }
+
+// A glance shown late must still not come in the quiet hours: it may wait until they start.
+double glanceLatenessBound(Date fireDate, const platform::Calendar& calendar) {
+  const Date quietStart =
+      calendar.date(GlanceNotificationSchedule::quietStartHour, 0, 0, fireDate).value_or(fireDate);
+  return std::clamp(quietStart - fireDate, 0.0, lateShowLimit);
 }
 
 // "pos", "pos · pronunciation" (US first, even when empty), or nothing without a first pos.
@@ -57,15 +76,15 @@ std::string glanceSubtitle(const Word& word) {
   return subtitle;
 }
 
-NotificationRequest glanceRequest(const Word& word, std::string body, Date fireDate, Date now) {
-  const std::string wordId = word.id.uuidString();
+NotificationRequest glanceRequest(const Word& word, std::string body, Date fireDate, Date now,
+                                  const platform::Calendar& calendar) {
   NotificationContent content;
   content.title = "Vorn · " + word.text;
   content.subtitle = glanceSubtitle(word);
   content.body = std::move(body);
-  content.userInfo = {{"action", "open_word_detail"}, {"wordId", wordId}};
-  return request("vorn.glance." + wordId + "." + fireTime(fireDate), std::move(content),
-                 fireDate - now);
+  content.userInfo = {{"action", "open_word_detail"}, {"wordId", word.id.uuidString()}};
+  return request(glanceIdentifier(word, fireDate), std::move(content), fireDate - now,
+                 glanceLatenessBound(fireDate, calendar));
 }
 
 NotificationRequest reviewRequest(std::string body, Date fireDate, Date now) {
@@ -74,7 +93,7 @@ NotificationRequest reviewRequest(std::string body, Date fireDate, Date now) {
   content.body = std::move(body);
   content.sound = NotificationSound::defaultSound;
   content.userInfo = {{"action", "open_review"}};
-  return request("vorn.review." + fireTime(fireDate), std::move(content), fireDate - now);
+  return request(reviewIdentifier(fireDate), std::move(content), fireDate - now);
 }
 
 NotificationRequest testRequest(std::string body, std::int64_t delaySeconds) {
@@ -97,6 +116,24 @@ std::string reviewLine(const std::vector<std::string>& customLines, std::size_t 
     return "1 个单词到点了,点开写一写";
   }
   return std::to_string(count) + " 个单词到点了,点开写几个";
+}
+
+// The due dates of the progress rows of ready words, in row order.
+std::vector<Date> readyDueDates(const std::vector<Word>& words,
+                                const std::vector<WordProgress>& progresses) {
+  std::unordered_set<platform::Uuid> ready;
+  for (const Word& word : words) {
+    if (word.status == WordStatus::ready) {
+      ready.insert(word.id);
+    }
+  }
+  std::vector<Date> dueDates;
+  for (const WordProgress& progress : progresses) {
+    if (ready.contains(progress.wordId)) {
+      dueDates.push_back(progress.dueAt);
+    }
+  }
+  return dueDates;
 }
 
 }  // namespace
@@ -169,17 +206,47 @@ platform::Task<void> NotificationScheduler::cancelAllBody() {
   // A cancel that comes while a rebuild runs goes after it, or the rebuild's remaining adds
   // would outlive the cancel.
   auto turn = co_await rebuilds_.enter();
-  co_await removeOwnPending();
+  co_await removeOwnPending({});
 }
 
-platform::Task<void> NotificationScheduler::removeOwnPending() {
+platform::Task<void> NotificationScheduler::removeOwnPending(
+    const std::unordered_set<std::string>& kept) {
   const std::vector<NotificationRequest> own = co_await pendingBody();
   std::vector<std::string> identifiers;
   identifiers.reserve(own.size());
   for (const auto& r : own) {
-    identifiers.push_back(r.identifier);
+    if (!kept.contains(r.identifier)) {
+      identifiers.push_back(r.identifier);
+    }
   }
   center_->removePendingNotificationRequests(identifiers);
+}
+
+std::unordered_set<std::string> NotificationScheduler::lateReminders(
+    const std::vector<Word>& words, const std::vector<WordProgress>& progresses,
+    const std::vector<NotificationTime>& dailyTimes, Date now, const platform::Calendar& calendar) {
+  // The reminders this rebuild would have made had it come an hour earlier, of those whose time
+  // has come since.
+  const Date hourAgo = now - lateShowLimit;
+  std::unordered_set<std::string> late;
+  for (const Word& word : words) {
+    if (!glanceBody(word)) {
+      continue;
+    }
+    for (const Date fireDate : GlanceNotificationSchedule::notificationTimes(
+             word.createdAt, hourAgo, GlanceNotificationSteps::standard(), calendar)) {
+      if (fireDate <= now) {
+        late.insert(glanceIdentifier(word, fireDate));
+      }
+    }
+  }
+  for (const auto& slot : ReviewNotificationSchedule::aggregate(readyDueDates(words, progresses),
+                                                                dailyTimes, hourAgo, calendar)) {
+    if (slot.date <= now) {
+      late.insert(reviewIdentifier(slot.date));
+    }
+  }
+  return late;
 }
 
 platform::Task<void> NotificationScheduler::scheduleAllBody(
@@ -188,15 +255,18 @@ platform::Task<void> NotificationScheduler::scheduleAllBody(
     std::int64_t streak, Date now) {
   platform::assertOnMainActor("NotificationScheduler::scheduleAllReviews");
   auto turn = co_await rebuilds_.enter();
-  co_await removeOwnPending();
-  co_await scheduleGlances(words, now, glanceLimit);
+  // One zone for the whole rebuild, the one the device has now.
+  const platform::Calendar calendar = platform::Calendar::current();
+  co_await removeOwnPending(lateReminders(words, progresses, dailyTimes, now, calendar));
+  co_await scheduleGlances(words, now, calendar, glanceLimit);
   co_await scheduleDailyReviews(words, progresses, dailyTimes, customReviewLines, streak, now,
-                                reviewLimit);
+                                calendar, reviewLimit);
 }
 
 platform::Task<void> NotificationScheduler::scheduleGlances(const std::vector<Word>& words,
-                                                            Date now, std::size_t limit) {
-  const platform::Calendar calendar = platform::Calendar::current();
+                                                            Date now,
+                                                            const platform::Calendar& calendar,
+                                                            std::size_t limit) {
   struct Glance {
     const Word* word;
     std::string body;
@@ -217,8 +287,9 @@ platform::Task<void> NotificationScheduler::scheduleGlances(const std::vector<Wo
                    [](const Glance& a, const Glance& b) { return a.fireDate < b.fireDate; });
   glances.resize(std::min(glances.size(), limit));
   for (auto& glance : glances) {
-    co_await addReporting(glanceRequest(*glance.word, std::move(glance.body), glance.fireDate, now),
-                          "NotificationScheduler.glance add failed:");
+    co_await addReporting(
+        glanceRequest(*glance.word, std::move(glance.body), glance.fireDate, now, calendar),
+        "NotificationScheduler.glance add failed:");
   }
 }
 
@@ -226,21 +297,9 @@ platform::Task<void> NotificationScheduler::scheduleDailyReviews(
     const std::vector<Word>& words, const std::vector<WordProgress>& progresses,
     const std::vector<NotificationTime>& dailyTimes,
     const std::vector<std::string>& customReviewLines, std::int64_t streak, Date now,
-    std::size_t limit) {
-  std::unordered_set<platform::Uuid> ready;
-  for (const Word& word : words) {
-    if (word.status == WordStatus::ready) {
-      ready.insert(word.id);
-    }
-  }
-  std::vector<Date> dueDates;
-  for (const WordProgress& progress : progresses) {
-    if (ready.contains(progress.wordId)) {
-      dueDates.push_back(progress.dueAt);
-    }
-  }
-  auto slots = ReviewNotificationSchedule::aggregate(dueDates, dailyTimes, now,
-                                                     platform::Calendar::current());
+    const platform::Calendar& calendar, std::size_t limit) {
+  auto slots = ReviewNotificationSchedule::aggregate(readyDueDates(words, progresses), dailyTimes,
+                                                     now, calendar);
   slots.resize(std::min(slots.size(), limit));
   for (std::size_t i = 0; i < slots.size(); ++i) {
     co_await addReporting(

@@ -5,6 +5,7 @@
 #include "VornKit/model/WordProgress.h"
 #include "platform/concurrency/SerialGate.h"
 #include "platform/concurrency/Task.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Date.h"
 #include "platform/notifications/NotificationCenter.h"
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace vorn {
@@ -22,7 +24,15 @@ namespace vorn {
 // and daily review reminders (how many words are due, at the user's reminder times, at most 40),
 // plus a one-off test reminder. Every request it adds carries `dailyReviewCategoryId`, which is
 // how it tells its own pending requests from others. Days and hours are those of the current
-// calendar (`platform::Calendar::current()`).
+// calendar (`platform::Calendar::current()`), taken afresh by each rebuild, so a rebuild after
+// the device's zone changed reckons in the new zone.
+//
+// A reminder that cannot be shown at its time (the machine sleeps, no notification service is
+// there) may be shown up to an hour late, a glance only until the quiet hours begin: each request
+// carries that as its lateness bound. One whose time has come while it is still pending (held for
+// the service) survives a rebuild that would still have made it (its word still there with a
+// glance, its day still holding due words), so it is shown once; its time being past, it is not
+// added again.
 //
 // Main actor only: every operation runs there (debug builds check it) and suspends only while
 // the centre works. A rebuild waits for the one before it to end, so two never interleave and
@@ -87,7 +97,14 @@ class NotificationScheduler : public std::enable_shared_from_this<NotificationSc
   }
   platform::Task<std::vector<platform::notifications::NotificationRequest>> pendingBody();
   platform::Task<void> cancelAllBody();
-  platform::Task<void> removeOwnPending();
+  // Removes the scheduler's pending requests but those in `kept`.
+  platform::Task<void> removeOwnPending(const std::unordered_set<std::string>& kept);
+  // The identifiers of the reminders a rebuild with these arguments keeps if still pending: those
+  // whose time came in the hour before `now`.
+  static std::unordered_set<std::string> lateReminders(
+      const std::vector<Word>& words, const std::vector<WordProgress>& progresses,
+      const std::vector<NotificationTime>& dailyTimes, platform::Date now,
+      const platform::Calendar& calendar);
   platform::Task<void> scheduleAllBody(std::vector<Word> words,
                                        std::vector<WordProgress> progresses,
                                        std::vector<NotificationTime> dailyTimes,
@@ -97,13 +114,13 @@ class NotificationScheduler : public std::enable_shared_from_this<NotificationSc
                                         std::optional<std::string> previewLine,
                                         std::int64_t streak);
   platform::Task<void> scheduleGlances(const std::vector<Word>& words, platform::Date now,
-                                       std::size_t limit);
+                                       const platform::Calendar& calendar, std::size_t limit);
   platform::Task<void> scheduleDailyReviews(const std::vector<Word>& words,
                                             const std::vector<WordProgress>& progresses,
                                             const std::vector<NotificationTime>& dailyTimes,
                                             const std::vector<std::string>& customReviewLines,
                                             std::int64_t streak, platform::Date now,
-                                            std::size_t limit);
+                                            const platform::Calendar& calendar, std::size_t limit);
   // Adds `request`; a refusal prints "<failureMessage> <description>".
   platform::Task<void> addReporting(platform::notifications::NotificationRequest request,
                                     std::string_view failureMessage);

@@ -8,6 +8,7 @@
 #include "platform/notifications/NotificationError.h"
 #include "testing/RequestIdentifiers.h"
 #include "testing/RunToCompletion.h"
+#include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ class NotificationSchedulerTest : public ::testing::Test {
     return all;
   }
 
-  platform::ScopedCurrentTimeZone zone{"Asia/Shanghai"};
+  std::optional<platform::ScopedCurrentTimeZone> zone{std::in_place, "Asia/Shanghai"};
   std::shared_ptr<InProcessNotificationCenter> center = InProcessNotificationCenter::create();
   std::shared_ptr<NotificationScheduler> scheduler = NotificationScheduler::create(center);
 };
@@ -105,10 +106,11 @@ TEST_F(NotificationSchedulerTest, GlanceAndReviewRequestsCarryTheirFieldsByteFor
   review.categoryIdentifier = "VORN_DAILY_REVIEW";
   review.userInfo = {{"action", "open_review"}};
   // Fire times in identifiers drop the fraction; intervals keep it (21:00 is 39599.25 s ahead).
+  // Each may be shown up to an hour late.
   const std::vector<NotificationRequest> expected{
-      {"vorn.glance.E621E1F8-C36C-495A-93FC-0C247A3E6E5F.1709604200", glance, {200}},
-      {"vorn.glance.E621E1F8-C36C-495A-93FC-0C247A3E6E5F.1709605700", glance, {1700}},
-      {"vorn.review.1709643600", review, {39599.25}},
+      {"vorn.glance.E621E1F8-C36C-495A-93FC-0C247A3E6E5F.1709604200", glance, {200}, hour},
+      {"vorn.glance.E621E1F8-C36C-495A-93FC-0C247A3E6E5F.1709605700", glance, {1700}, hour},
+      {"vorn.review.1709643600", review, {39599.25}, hour},
   };
   EXPECT_EQ(center->pending(), expected);
   EXPECT_EQ(runToCompletion(scheduler->pendingDailyReviews()), expected);
@@ -242,7 +244,7 @@ TEST_F(NotificationSchedulerTest, RendersPlaceholdersExactlyAsWritten) {
 }
 
 TEST_F(NotificationSchedulerTest, ARebuildReplacesOnlyTheSchedulersOwnRequests) {
-  NotificationRequest foreign{"other.app", {}, {60}};
+  NotificationRequest foreign{"other.app", {}, {60}, {}};
   foreign.content.categoryIdentifier = "OTHER";
   runToCompletion(center->add(foreign));
   const Word old = word("old", 100);
@@ -290,6 +292,43 @@ TEST_F(NotificationSchedulerTest, RebuildsAndCancelsTakeTurnsSoNoStaleReminderSu
   platform::spawnOnMain(scheduler->cancelAllDailyReviews());
   platform::testing::runUntilIdle();
   EXPECT_TRUE(center->pending().empty());
+}
+
+// The centre holds a reminder whose time has come for want of a notification service (this
+// centre's clock stands still, so everything stays pending): a rebuild keeps it while it would
+// still make it, so it is shown once the service is back, and drops it with its word or its
+// reviews.
+TEST_F(NotificationSchedulerTest, AReminderHeldPastItsTimeSurvivesARebuildThatStillAsksForIt) {
+  Word apple = word("apple", 100);  // glances at now + 200 and now + 1700
+  apple.id = *platform::Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+  const std::string glance = "vorn.glance.E621E1F8-C36C-495A-93FC-0C247A3E6E5F.1709604200";
+  const std::string reminder = "vorn.review.1709643600";  // 21:00, now + 39599.25
+  const struct Case {
+    const char* name;
+    double later;  // seconds from now to the second rebuild
+    bool wordKept;
+    bool reviewed;
+    const std::string& held;
+    bool kept;
+  } cases[] = {
+      {"a glance, its word still there", 250, true, false, glance, true},
+      {"a glance, its word gone", 250, false, false, glance, false},
+      {"a glance more than an hour past its time", 200 + hour + 1, true, false, glance, false},
+      {"a reminder, its words still due", 39599.25 + 30, true, false, reminder, true},
+      {"a reminder, its reviews done", 39599.25 + 30, true, true, reminder, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    center = InProcessNotificationCenter::create();
+    scheduler = NotificationScheduler::create(center);
+    rebuild({apple}, {due(apple, now - day)});
+    ASSERT_EQ(identifiers(center->pending()).size(), 3u);
+    const std::vector<Word> words = c.wordKept ? std::vector{apple} : std::vector<Word>{};
+    runToCompletion(scheduler->scheduleAllReviews(
+        words, {due(apple, c.reviewed ? now + day : now - day)}, {{21, 0}}, {}, 0, now + c.later));
+    const auto pending = identifiers(center->pending());
+    EXPECT_EQ(std::count(pending.begin(), pending.end(), c.held), c.kept ? 1 : 0);
+  }
 }
 
 TEST_F(NotificationSchedulerTest, AFailedAddPrintsOneLineAndTheRunGoesOn) {
@@ -372,6 +411,22 @@ TEST_F(NotificationSchedulerTest, AsksForAlertAndSoundAndPassesTheCentresErrorOn
   } catch (const platform::notifications::NotificationError& error) {
     EXPECT_STREQ(error.what(), "not now");
   }
+}
+
+// The laptop goes from Shanghai to Tokyo while the app runs: the next rebuild puts the 21:00
+// reminder at 21:00 in Tokyo.
+TEST_F(NotificationSchedulerTest, ARebuildReckonsInTheZoneTheDeviceHasNow) {
+  zone.reset();
+  platform::testing::ScopedEnvironment inShanghai("TZ", "Asia/Shanghai");
+  const Word apple = word("apple");
+  rebuild({apple}, {due(apple, now - day)});
+  EXPECT_EQ(identifiers(pending("vorn.review.")),
+            std::vector<std::string>{"vorn.review.1709643600"});
+
+  platform::testing::ScopedEnvironment inTokyo("TZ", "Asia/Tokyo");
+  rebuild({apple}, {due(apple, now - day)});
+  EXPECT_EQ(identifiers(pending("vorn.review.")),
+            std::vector<std::string>{"vorn.review.1709640000"});  // 12:00Z
 }
 
 }  // namespace

@@ -11,4 +11,11 @@ class AudioError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A sound file that did not open within its bound (a slow disk, a busy machine): nothing is known
+// of what it holds, so it may well play another time.
+class AudioTimeoutError : public AudioError {
+ public:
+  using AudioError::AudioError;
+};
+
 }  // namespace platform::audio

@@ -27,7 +27,9 @@ class FilePlayerFactory {
   virtual ~FilePlayerFactory() = default;
 
   // A player for the file at `path`. Throws AudioError when the file cannot be read or holds no
-  // sound that can be decoded. Short: at most the opening of the file and a look at its start.
+  // sound that can be decoded, and AudioTimeoutError (an AudioError) when it did not open within
+  // the factory's bound, before that could be told. Short: at most the opening of the file and a
+  // look at its start.
   virtual std::unique_ptr<FilePlayer> open(const std::filesystem::path& path) = 0;
 };
 

@@ -80,35 +80,41 @@ bool isReadableFile(const std::filesystem::path& path) {
          std::ifstream(path, std::ios::binary).good();
 }
 
-// Waits for playbin to preroll `uri`; answers the reason it cannot, or nothing when it is ready
-// with at least one audio stream.
-std::optional<std::string> preroll(Playbin& playbin, const std::string& uri,
-                                   std::chrono::milliseconds timeout) {
+// Why a file did not preroll; `timedOut` when its bound passed first, before playbin could tell.
+struct PrerollFailure {
+  std::string reason;
+  bool timedOut = false;
+};
+
+// Waits for playbin to preroll `uri`; answers why it cannot, or nothing when it is ready with at
+// least one audio stream.
+std::optional<PrerollFailure> preroll(Playbin& playbin, const std::string& uri,
+                                      std::chrono::milliseconds timeout) {
   playbin.setUri(uri);
   if (playbin.setState(GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-    return "it cannot be opened";
+    return PrerollFailure{"it cannot be opened"};
   }
   GstBus* bus = gst_element_get_bus(playbin.element());
   GstMessage* message = takeOver(gst_bus_timed_pop_filtered(
       bus, static_cast<GstClockTime>(std::chrono::nanoseconds(timeout).count()),
       static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
   gst_object_unref(bus);
-  std::optional<std::string> reason;
+  std::optional<PrerollFailure> failure;
   if (!message) {
-    reason = "it did not open in time";
+    failure = PrerollFailure{"it did not open in time", true};
   } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-    reason = errorText(message);
+    failure = PrerollFailure{errorText(message)};
   } else {
     gint audioStreams = 0;
     g_object_get(playbin.element(), "n-audio", &audioStreams, nullptr);
     if (audioStreams < 1) {
-      reason = "it holds no audio";
+      failure = PrerollFailure{"it holds no audio"};
     }
   }
   if (message) {
     gst_message_unref(message);
   }
-  return reason;
+  return failure;
 }
 
 }  // namespace
@@ -126,9 +132,13 @@ std::unique_ptr<FilePlayer> GStreamerFilePlayerFactory::open(const std::filesyst
   }
   const std::string fileUri = uri;
   g_free(uri);
-  if (auto reason = preroll(stream->playbin, fileUri, prerollTimeout_)) {
+  if (auto failure = preroll(stream->playbin, fileUri, prerollTimeout_)) {
     stream->playbin.setState(GST_STATE_NULL);
-    throw AudioError("cannot decode the sound file " + path.string() + ": " + *reason);
+    if (failure->timedOut) {
+      throw AudioTimeoutError("the sound file " + path.string() + " did not open within " +
+                              std::to_string(prerollTimeout_.count()) + " ms");
+    }
+    throw AudioError("cannot decode the sound file " + path.string() + ": " + failure->reason);
   }
   return std::make_unique<GStreamerFilePlayer>(std::move(stream));
 }

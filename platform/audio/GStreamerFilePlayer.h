@@ -21,7 +21,8 @@ class GStreamerFilePlayerFactory final : public FilePlayerFactory {
       : options_(std::move(options)), prerollTimeout_(prerollTimeout) {}
 
   // Throws AudioError when the file is not a readable regular file, holds no decodable audio,
-  // or GStreamer cannot be set up.
+  // or GStreamer cannot be set up; AudioTimeoutError when it did not preroll within
+  // `prerollTimeout`.
   std::unique_ptr<FilePlayer> open(const std::filesystem::path& path) override;
 
  private:

@@ -180,6 +180,27 @@ TEST_F(GStreamerPlayersTest, OpeningAFileThatCannotBeReadOrDecodedFails) {
   }
 }
 
+// A disk that takes longer than the bound says nothing of the file: that is told apart from a
+// file that cannot be decoded, which is found out whatever the bound.
+TEST_F(GStreamerPlayersTest, AFileThatDoesNotOpenInTimeIsNotTakenForABadOne) {
+  // Each buffer waits 300 ms on its way to the sink, so the file cannot preroll within 20 ms.
+  GStreamerFilePlayerFactory slow(AudioOutputOptions{"identity sleep-time=300000 ! fakesink"},
+                                  20ms);
+  EXPECT_THROW(slow.open(file("tone.wav")), AudioTimeoutError);
+
+  GStreamerFilePlayerFactory patient(nullSink, patience);
+  for (const char* name : {"empty.wav", "notes.txt", "cut.wav"}) {
+    SCOPED_TRACE(name);
+    try {
+      patient.open(file(name));
+      ADD_FAILURE() << "opened";
+    } catch (const AudioTimeoutError& error) {
+      ADD_FAILURE() << error.what();
+    } catch (const AudioError&) {
+    }
+  }
+}
+
 TEST_F(GStreamerPlayersTest, AnUnknownSinkIsAnError) {
   EXPECT_THROW(GStreamerUrlPlayer(AudioOutputOptions{"no-such-sink"}), AudioError);
   EXPECT_THROW(

@@ -32,12 +32,20 @@ std::unique_ptr<FilePlayer> RecordingFilePlayerFactory::open(const std::filesyst
   if (undecodable_.contains(path)) {
     throw AudioError("cannot decode the sound file " + path.string());
   }
+  if (slow_.contains(path)) {
+    throw AudioTimeoutError("the sound file " + path.string() + " did not open in time");
+  }
   return std::make_unique<RecordingFilePlayer>(path, log_);
 }
 
 void RecordingFilePlayerFactory::markUndecodable(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
   undecodable_.insert(path);
+}
+
+void RecordingFilePlayerFactory::markSlow(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  slow_.insert(path);
 }
 
 }  // namespace platform::audio

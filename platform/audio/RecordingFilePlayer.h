@@ -2,8 +2,8 @@
 
 // Tests only: file players that play nothing and record each call in their log:
 // "file.open <path>", "file.prepare <path>", "file.play <path>", "file.stop <path>". Opening
-// fails (AudioError) for a path that is not a readable regular file and for the paths in
-// `undecodable`. Thread-safe.
+// fails (AudioError) for a path that is not a readable regular file and for the paths marked
+// undecodable, and runs out of time (AudioTimeoutError) for the paths marked slow. Thread-safe.
 
 #include "platform/audio/AudioCallLog.h"
 #include "platform/audio/FilePlayer.h"
@@ -46,12 +46,15 @@ class RecordingFilePlayerFactory : public FilePlayerFactory {
 
   // Files that open() refuses as not decodable.
   void markUndecodable(const std::filesystem::path& path);
+  // Files that do not open within the bound, as on a slow disk.
+  void markSlow(const std::filesystem::path& path);
   const std::shared_ptr<AudioCallLog>& log() const { return log_; }
 
  private:
   const std::shared_ptr<AudioCallLog> log_;
   std::mutex mutex_;
   std::set<std::filesystem::path> undecodable_;
+  std::set<std::filesystem::path> slow_;
 };
 
 }  // namespace platform::audio

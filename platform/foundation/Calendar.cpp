@@ -1,6 +1,7 @@
 #include "platform/foundation/Calendar.h"
 
 #include <absl/time/time.h>
+#include <sys/stat.h>
 #include <unicode/timezone.h>
 
 #include <algorithm>
@@ -235,6 +236,100 @@ std::shared_ptr<const Calendar::Zone> loadZone(const std::string& name) {
   return nullptr;
 }
 
+// A file as far as putting another in its place or rewriting it changes it: the inode the path
+// reaches, its size, and when it was last written and last changed (a rename or a write sets the
+// latter). All zero for a path that leads nowhere.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds since 1970
+  std::int64_t changed = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+std::int64_t nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileIdentity identityOf(const struct stat& status) {
+  return FileIdentity{status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+                      nanoseconds(status.st_ctim)};
+}
+
+// The identity of the file at the end of `path`, links followed.
+FileIdentity fileIdentity(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? identityOf(status) : FileIdentity{};
+}
+
+// Where the C library takes the zone from for `TZ`'s value (nullptr: unset): the file it reads
+// (none: UTC), and the database's zone when TZ names one.
+struct ZoneSource {
+  std::optional<std::filesystem::path> file;
+  std::optional<std::string> databaseName;
+};
+
+ZoneSource zoneSource(const char* tz) {
+  if (tz == nullptr) return {"/etc/localtime", std::nullopt};
+  std::string_view value = tz;
+  if (value.starts_with(':')) value.remove_prefix(1);
+  if (value.empty()) return {};
+  if (value.front() == '/') return {std::filesystem::path(value), std::nullopt};
+  if (isDatabaseName(value)) return {databaseFolder() / value, std::string(value)};
+  return {};
+}
+
+// Everything the system's zone is read from that can change under a running process: the values
+// of TZ and TZDIR, and the zone file they lead to, both its name and the file at its end.
+struct ZoneSourceIdentity {
+  std::optional<std::string> tz;
+  std::optional<std::string> tzdir;
+  FileIdentity name;
+  FileIdentity file;
+
+  friend bool operator==(const ZoneSourceIdentity&, const ZoneSourceIdentity&) = default;
+};
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+ZoneSourceIdentity systemZoneSourceIdentity() {
+  ZoneSourceIdentity identity{environment("TZ"), environment("TZDIR"), {}, {}};
+  if (const auto file = zoneSource(identity.tz ? identity.tz->c_str() : nullptr).file) {
+    // The name itself first, so that a link put in another's place counts too; a name that is
+    // no link is its own file, and one look is enough.
+    struct stat status {};
+    if (::lstat(file->c_str(), &status) == 0) {
+      identity.name = identityOf(status);
+      identity.file = S_ISLNK(status.st_mode) ? fileIdentity(*file) : identity.name;
+    }
+  }
+  return identity;
+}
+
+// absl keeps every zone it loads under its name for the life of the process, so a file put in
+// place of another, or rewritten, at a path it has read would read as the old one. Each new
+// identity of the file at the absolute `path` is therefore loaded under a spelling absl has not
+// seen and the file system reads as the same path: one more "/." in front per change (each
+// leaves the old rules in absl's keeping, a few kilobytes).
+std::string spellingForItsContent(const std::string& path) {
+  static std::mutex mutex;
+  static auto* const seen = new std::unordered_map<std::string, std::pair<FileIdentity, int>>();
+  const FileIdentity identity = fileIdentity(path);
+  std::lock_guard lock(mutex);
+  auto [entry, added] = seen->try_emplace(path, identity, 0);
+  if (!added && entry->second.first != identity) {
+    entry->second = {identity, entry->second.second + 1};
+  }
+  std::string spelling;
+  for (int change = 0; change < entry->second.second; ++change) spelling += "/.";
+  return spelling + path;
+}
+
 std::optional<Calendar> utcCalendar() { return Calendar::gregorian("UTC"); }
 
 }  // namespace
@@ -263,7 +358,7 @@ Calendar Calendar::fromZoneFile(const std::string& path) {
     if (auto calendar = gregorian(name)) return *calendar;
   }
   absl::TimeZone rules;
-  if (error || !absl::LoadTimeZone(target, &rules)) return *utcCalendar();
+  if (error || !absl::LoadTimeZone(spellingForItsContent(target), &rules)) return *utcCalendar();
   std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
   icu::UnicodeString id;
   if (host && *host != icu::TimeZone::getUnknown()) host->getID(id);
@@ -272,21 +367,13 @@ Calendar Calendar::fromZoneFile(const std::string& path) {
 
 // A `TZ` that names neither a zone nor a file, such as a bare POSIX rule, gives UTC.
 Calendar Calendar::system() {
-  const char* variable = std::getenv("TZ");
-  if (variable == nullptr) return fromZoneFile("/etc/localtime");
-  std::string_view value = variable;
-  if (value.starts_with(':')) value.remove_prefix(1);
-  if (value.empty()) return *utcCalendar();
-  if (value.front() == '/') return fromZoneFile(std::string(value));
-  if (isDatabaseName(value)) {
-    std::error_code error;
-    const std::filesystem::path file = databaseFolder() / value;
-    if (std::filesystem::is_regular_file(file, error)) {
-      if (auto calendar = gregorian(value)) return *calendar;
-      return fromZoneFile(file.string());
-    }
-  }
-  return *utcCalendar();
+  const ZoneSource source = zoneSource(std::getenv("TZ"));
+  if (!source.file) return *utcCalendar();
+  if (!source.databaseName) return fromZoneFile(source.file->string());
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*source.file, error)) return *utcCalendar();
+  if (auto calendar = gregorian(*source.databaseName)) return *calendar;
+  return fromZoneFile(source.file->string());
 }
 
 Calendar Calendar::current() {
@@ -294,8 +381,20 @@ Calendar Calendar::current() {
     std::lock_guard lock(registryMutex());
     if (currentOverride()) return *currentOverride();
   }
-  static const Calendar system = Calendar::system();
-  return system;
+  struct Followed {
+    std::mutex mutex;
+    std::optional<ZoneSourceIdentity> source;
+    std::optional<Calendar> calendar;
+  };
+  // Never destroyed: work still running at exit may ask for the calendar.
+  static auto* const followed = new Followed;
+  std::lock_guard lock(followed->mutex);
+  ZoneSourceIdentity source = systemZoneSourceIdentity();
+  if (!followed->calendar || source != followed->source) {
+    followed->calendar = system();
+    followed->source = std::move(source);
+  }
+  return *followed->calendar;
 }
 
 const std::string& Calendar::timeZoneId() const { return zone_->id(); }

@@ -44,9 +44,15 @@ class Calendar {
   // nothing for a zone that neither ICU nor the database's list of zones knows.
   static std::optional<Calendar> gregorian(std::string_view timeZoneId);
 
-  // The Gregorian calendar of the current time zone: the system's zone as the C library finds
-  // it (`TZ`, else /etc/localtime; read once), or the zone set by `ScopedCurrentTimeZone` while
-  // one is alive.
+  // The Gregorian calendar of the current time zone: the zone set by `ScopedCurrentTimeZone`
+  // while one is alive, else the system's zone as the C library finds it (`TZ`, else
+  // /etc/localtime), followed while the process runs. Each call looks at the values of `TZ` and
+  // `TZDIR` and at the zone file they lead to: its name (a link put in another's place) and the
+  // file at its end (inode, size, times of the last write and change). When any of them differs
+  // from the last call the zone is read again, so a changed zone is used from the next call on;
+  // otherwise a call costs a `stat` or two (a link and its file) and no reading. A zone of the
+  // database is read once per name (new rules of the same zone, as from a tzdata upgrade, show
+  // after a restart); a file outside it is read again whenever it changes. Any thread.
   static Calendar current();
 
   // The system's zone as the C library finds it now: `TZ` when set (a zone of the database,

@@ -182,6 +182,59 @@ TEST(CalendarTest, SystemZoneFollowsTz) {
   }
 }
 
+// The laptop goes from Shanghai to Tokyo while the app runs: the next call is in Tokyo, however
+// the change reaches the zone's name or file.
+TEST(CalendarTest, CurrentZoneFollowsTheSystemWhileTheProcessRuns) {
+  namespace fs = std::filesystem;
+  enum class Change { tzValue, linkReplaced, fileReplaced, fileRewritten };
+  const struct Case {
+    const char* name;
+    Change change;
+  } cases[] = {
+      {"TZ names another zone", Change::tzValue},
+      {"the link TZ names now leads to another zone", Change::linkReplaced},
+      {"another zone's file is put in place of the one TZ names", Change::fileReplaced},
+      {"the file TZ names is rewritten with another zone", Change::fileRewritten},
+  };
+  const fs::path shanghai = systemDatabase / "Asia/Shanghai";
+  const fs::path tokyo = systemDatabase / "Asia/Tokyo";
+  const Date july = utc("2025-07-01T12:00:00Z");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::testing::TemporaryDirectory folder;
+    const fs::path named = folder.path() / "localtime";
+    const fs::path next = folder.path() / "next";
+    if (c.change == Change::linkReplaced) {
+      fs::create_symlink(shanghai, named);
+    } else {
+      fs::copy_file(shanghai, named);
+    }
+    const ScopedEnvironment tz("TZ", c.change == Change::tzValue ? "Asia/Shanghai" : named.c_str());
+    EXPECT_EQ(Calendar::current().utcOffsetSeconds(july), 8 * 3600);
+    EXPECT_EQ(Calendar::current(), Calendar::current());
+
+    std::optional<ScopedEnvironment> moved;
+    switch (c.change) {
+      case Change::tzValue: moved.emplace("TZ", "Asia/Tokyo"); break;
+      case Change::linkReplaced:
+        fs::create_symlink(tokyo, next);
+        fs::rename(next, named);
+        break;
+      case Change::fileReplaced:
+        fs::copy_file(tokyo, next);
+        fs::rename(next, named);
+        break;
+      case Change::fileRewritten:
+        fs::copy_file(tokyo, named, fs::copy_options::overwrite_existing);
+        break;
+    }
+    EXPECT_EQ(Calendar::current().utcOffsetSeconds(july), 9 * 3600);
+    if (c.change == Change::tzValue || c.change == Change::linkReplaced) {
+      EXPECT_EQ(Calendar::current().timeZoneId(), "Asia/Tokyo");
+    }
+  }
+}
+
 TEST(CalendarTest, MidnightSkippedInSantiagoStartsTheDayAtOne) {
   const Calendar santiago = zone("America/Santiago");
   // 2022-09-11: clocks go from 00:00 (-04) to 01:00 (-03).

@@ -11,16 +11,6 @@
 #include <sstream>
 
 namespace platform::notifications {
-namespace {
-
-double steadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// A timer cannot wait for centuries, and no process runs for decades.
-constexpr double longestWait = 1e9;
-
-}  // namespace
 
 std::shared_ptr<NotificationCenter> NotificationCenter::current() {
   // Never destroyed: at exit it would go after the main actor's context its timers live on.
@@ -30,9 +20,11 @@ std::shared_ptr<NotificationCenter> NotificationCenter::current() {
 }
 
 std::shared_ptr<DesktopNotificationCenter> DesktopNotificationCenter::create(
-    std::string applicationName, std::chrono::milliseconds latenessBound) {
-  auto center = std::shared_ptr<DesktopNotificationCenter>(
-      new DesktopNotificationCenter(std::chrono::duration<double>(latenessBound).count()));
+    std::string applicationName, std::chrono::milliseconds latenessBound,
+    std::shared_ptr<const Clock> clock, std::chrono::milliseconds clockCheck) {
+  auto center = std::shared_ptr<DesktopNotificationCenter>(new DesktopNotificationCenter(
+      std::chrono::duration<double>(latenessBound).count(), std::move(clock),
+      std::chrono::duration<double>(std::max(clockCheck, std::chrono::milliseconds(1))).count()));
   // The bus reports on its own thread; the centre hears it on the main actor.
   auto onMain = [owner = std::weak_ptr<DesktopNotificationCenter>(center)](auto work) {
     boost::asio::post(MainActor::executor(), [owner, work] {
@@ -85,7 +77,7 @@ void DesktopNotificationCenter::removePendingNotificationRequests(
 
 Task<void> DesktopNotificationCenter::add(NotificationRequest request) {
   assertOnMainActor("DesktopNotificationCenter::add");
-  const auto entry = pending_.add(std::move(request), steadySeconds());
+  const auto entry = pending_.add(std::move(request), now());
   arm(entry, entry.fireAt, &DesktopNotificationCenter::deliver);
   co_return;
 }
@@ -95,26 +87,46 @@ void DesktopNotificationCenter::setDefaultActionHandler(DefaultActionHandler han
   defaultAction_ = std::move(handler);
 }
 
+double DesktopNotificationCenter::now() const { return clock_->now().secondsSinceReferenceDate; }
+
+double DesktopNotificationCenter::latenessBoundOf(const NotificationRequest& request) const {
+  return std::min(latenessBound_, request.latenessBound.value_or(latenessBound_));
+}
+
 void DesktopNotificationCenter::arm(const PendingNotifications::Entry& entry, double at,
                                     Step step) {
-  const double wait = std::clamp(at - steadySeconds(), 0.0, longestWait);
+  const double wait = std::clamp(at - now(), 0.0, clockCheck_);
   auto timer = std::make_unique<boost::asio::steady_timer>(
       MainActor::executor(), std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                  std::chrono::duration<double>(wait)));
-  std::weak_ptr<DesktopNotificationCenter> owner = weak_from_this();
-  timer->async_wait([owner, identifier = entry.request.identifier, serial = entry.serial,
+  const std::uint64_t ticket = ++tickets_;
+  timer->async_wait([owner = weak_from_this(), identifier = entry.request.identifier, ticket, at,
                      step](boost::system::error_code error) {
-    auto self = owner.lock();
-    if (error || !self) {
-      return;
-    }
-    // Looked up again: a request removed or replaced while its wait was ending is gone.
-    if (const auto current = self->pending_.find(identifier, serial)) {
-      ((*self).*step)(*current);
+    if (auto self = owner.lock(); self && !error) {
+      self->ring(identifier, ticket, at, step);
     }
   });
   // A request added again under its identifier drops the earlier timer, which cancels it.
-  timers_[entry.request.identifier] = Timer{entry.serial, std::move(timer)};
+  timers_[entry.request.identifier] = Timer{entry.serial, ticket, std::move(timer)};
+}
+
+void DesktopNotificationCenter::ring(const std::string& identifier, std::uint64_t ticket, double at,
+                                     Step step) {
+  // Looked up again: a wait replaced, or a request removed or replaced, while this step was
+  // ending is gone.
+  const auto armed = timers_.find(identifier);
+  if (armed == timers_.end() || armed->second.ticket != ticket) {
+    return;
+  }
+  const auto current = pending_.find(identifier, armed->second.serial);
+  if (!current) {
+    return;
+  }
+  if (now() < at) {
+    arm(*current, at, step);
+    return;
+  }
+  (this->*step)(*current);
 }
 
 void DesktopNotificationCenter::disarm(const std::string& identifier, std::uint64_t serial) {
@@ -128,8 +140,11 @@ void DesktopNotificationCenter::deliver(const PendingNotifications::Entry& entry
   if (showing_.contains(entry.serial)) {
     return;
   }
-  if (steadySeconds() > entry.fireAt + latenessBound_) {
-    expire(entry);
+  if (const double late = now() - entry.fireAt; late > latenessBoundOf(entry.request)) {
+    std::ostringstream why;
+    why << "the time of " << entry.request.identifier << " passed " << late
+        << " s ago, longer than it may be shown late (" << latenessBoundOf(entry.request) << " s)";
+    drop(entry, why.str());
     return;
   }
   showing_.insert(entry.serial);
@@ -141,8 +156,8 @@ void DesktopNotificationCenter::expire(const PendingNotifications::Entry& entry)
     return;  // it settles when the show ends
   }
   std::ostringstream why;
-  why << "no notification service came within " << latenessBound_ << " s of the time of "
-      << entry.request.identifier;
+  why << "no notification service came within " << latenessBoundOf(entry.request)
+      << " s of the time of " << entry.request.identifier;
   drop(entry, why.str());
 }
 
@@ -186,7 +201,8 @@ void DesktopNotificationCenter::settle(const PendingNotifications::Entry& entry,
     return;
   }
   // Kept for a service to appear; given up once too late.
-  arm(*current, current->fireAt + latenessBound_, &DesktopNotificationCenter::expire);
+  arm(*current, current->fireAt + latenessBoundOf(current->request),
+      &DesktopNotificationCenter::expire);
 }
 
 void DesktopNotificationCenter::drop(const PendingNotifications::Entry& entry,
@@ -204,7 +220,7 @@ void DesktopNotificationCenter::serviceChanged(bool present) {
   if (asked_) {
     status_ = AuthorizationStatus::authorized;
   }
-  for (const auto& entry : pending_.due(steadySeconds())) {
+  for (const auto& entry : pending_.due(now())) {
     deliver(entry);
   }
 }

@@ -5,9 +5,16 @@
 // actor and is shown through the desktop's notification service on the session bus. When the
 // user clicks a shown notification, its request goes to the default action handler.
 //
+// Times are the wall clock's: a request fires its interval after it was added in real time, time
+// the machine spends asleep included. A steady timer stands still while the machine sleeps, so
+// every wait is taken in steps of at most `clockCheck` with the clock read after each: a time
+// that passed in sleep (or as the clock was set) is met within one step of waking.
+//
 // The service is followed as it comes and goes. A request that falls due while no service is
 // there (none has started yet, or it is restarting) stays pending and is shown as soon as one
-// appears, unless it is then more than `latenessBound` past its time: it is dropped with one
+// appears. A request is shown late only within its lateness bound, the shorter of its own
+// (`NotificationRequest::latenessBound`) and the centre's `latenessBound`: one whose time passed
+// longer ago, while no service was there or while the machine slept, is dropped with one
 // diagnostic line instead. A request the service refuses is dropped with one line too.
 //
 // The desktop's service asks the user nothing, so nobody can refuse: asking for permission
@@ -17,6 +24,7 @@
 // Main actor only: every member runs there (debug builds check it), and the main actor must be
 // running for requests to fire. Created by `create`; releasing it drops what is pending.
 
+#include "platform/foundation/Clock.h"
 #include "platform/notifications/NotificationBus.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/notifications/PendingNotifications.h"
@@ -43,12 +51,18 @@ class DesktopNotificationCenter final
   // An hour: a reminder shown that late still says something true (words are still due), and
   // the next daily reminder is hours away, so a late one never crowds it.
   static constexpr std::chrono::milliseconds defaultLatenessBound = std::chrono::hours(1);
+  // How late after waking a reminder that fell due in sleep may come: soon enough to be the
+  // first thing seen, rare enough that a full set of reminders wakes the process twice a second.
+  static constexpr std::chrono::milliseconds defaultClockCheck = std::chrono::seconds(30);
 
-  // `applicationName` is the sender's name the desktop shows with each notification. Starts
-  // following the service on the session bus at once.
+  // `applicationName` is the sender's name the desktop shows with each notification; `clock`
+  // gives the wall-clock time (tests set their own), read at least every `clockCheck` (1 ms at
+  // the least) while a request waits. Starts following the service on the session bus at once.
   static std::shared_ptr<DesktopNotificationCenter> create(
       std::string applicationName = "Vorn",
-      std::chrono::milliseconds latenessBound = defaultLatenessBound);
+      std::chrono::milliseconds latenessBound = defaultLatenessBound,
+      std::shared_ptr<const Clock> clock = SystemClock::sharedPointer(),
+      std::chrono::milliseconds clockCheck = defaultClockCheck);
 
   Task<bool> requestAuthorization(AuthorizationOptions options) override;
   Task<AuthorizationStatus> authorizationStatus() override;
@@ -62,13 +76,22 @@ class DesktopNotificationCenter final
   using Step = void (DesktopNotificationCenter::*)(const PendingNotifications::Entry&);
   struct Timer {
     std::uint64_t serial = 0;
+    std::uint64_t ticket = 0;  // tells this wait from one that replaced it
     std::unique_ptr<boost::asio::steady_timer> timer;
   };
 
-  explicit DesktopNotificationCenter(double latenessBound) : latenessBound_(latenessBound) {}
+  DesktopNotificationCenter(double latenessBound, std::shared_ptr<const Clock> clock,
+                            double clockCheck)
+      : latenessBound_(latenessBound), clock_(std::move(clock)), clockCheck_(clockCheck) {}
 
-  // Runs `step` on the entry at `at` (steady seconds), while it is still pending.
+  // Seconds of the wall clock, on which the pending requests' times are kept.
+  double now() const;
+  // How long past its time `request` may still be shown, in seconds.
+  double latenessBoundOf(const NotificationRequest& request) const;
+  // Runs `step` on the entry at `at` (wall-clock seconds), while it is still pending.
   void arm(const PendingNotifications::Entry& entry, double at, Step step);
+  // The end of one step of the wait of ticket `ticket`: waits on, or runs `step`.
+  void ring(const std::string& identifier, std::uint64_t ticket, double at, Step step);
   void disarm(const std::string& identifier, std::uint64_t serial);
   void deliver(const PendingNotifications::Entry& entry);
   void expire(const PendingNotifications::Entry& entry);
@@ -83,9 +106,12 @@ class DesktopNotificationCenter final
   void handle(const NotificationBus::Event& event);
 
   const double latenessBound_;  // seconds
+  const std::shared_ptr<const Clock> clock_;
+  const double clockCheck_;  // seconds
   PendingNotifications pending_;
   std::map<std::string, Timer> timers_;  // by identifier: the wait to fire, or to give up
-  std::set<std::uint64_t> showing_;      // entries whose show is under way
+  std::uint64_t tickets_ = 0;
+  std::set<std::uint64_t> showing_;  // entries whose show is under way
   // Moves on each time a service appears, so a show that failed meanwhile is tried again.
   std::uint64_t appearances_ = 0;
   // Shown notifications by the service that showed them and its id, until they close.

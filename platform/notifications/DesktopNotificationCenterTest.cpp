@@ -5,11 +5,12 @@
 #include "testing/FakeNotificationService.h"
 #include "testing/RequestIdentifiers.h"
 #include "testing/RunToCompletion.h"
+#include "testing/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace platform::notifications {
@@ -23,6 +24,7 @@ using platform::testing::runToCompletion;
 using platform::testing::runUntil;
 
 using platform::testing::FakeNotificationService;
+using platform::testing::ScopedEnvironment;
 using namespace std::chrono_literals;
 
 NotificationRequest requestIn(std::string identifier, double seconds, std::string body) {
@@ -35,27 +37,6 @@ NotificationRequest requestIn(std::string identifier, double seconds, std::strin
   request.trigger.timeInterval = seconds;
   return request;
 }
-
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      previous_ = old;
-    }
-    setenv(name, value, 1);
-  }
-  ~ScopedEnvironment() {
-    if (previous_) {
-      setenv(name_, previous_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 TEST(DesktopNotificationCenter, WithoutASessionBusADueRequestIsKeptForItsBoundThenDroppedAloud) {
   MainActor::adoptCurrentThread();
@@ -227,6 +208,52 @@ TEST_F(DesktopNotificationCenterOnBus, ARequestTheServiceRefusesIsDroppedWithOne
                                      "notification service refused the notification:"))
       << capture.lines()[0];
   EXPECT_TRUE(runToCompletion(center->pendingNotificationRequests()).empty());
+}
+
+// The machine sleeps with a reminder 8 hours ahead: the wall clock jumps on while the steady
+// clock stands still. The reminder still comes at its time, and one whose time passed in sleep
+// only within its lateness bound.
+TEST_F(DesktopNotificationCenterOnBus, RemindersKeepTheWallClockThroughSleep) {
+  startService({"actions", "body"});
+  constexpr double interval = 8 * 3600;
+  const struct Case {
+    const char* name;
+    double wakesAfter;  // seconds after the request was added
+    std::optional<double> latenessBound;
+    bool shown;
+  } cases[] = {
+      {"wakes before its time", 7 * 3600, std::nullopt, true},
+      {"wakes half an hour after it", interval + 1800, std::nullopt, true},
+      {"wakes two hours after it", interval + 7200, std::nullopt, false},
+      {"wakes after its own bound", interval + 1800, 600, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto clock = std::make_shared<SettableClock>(Date{700000000});
+    const Date added = clock->now();
+    auto timed = DesktopNotificationCenter::create("Vorn Test", 1h, clock, 10ms);
+    NotificationRequest request = requestIn(c.name, interval, c.name);
+    request.latenessBound = c.latenessBound;
+    runToCompletion(timed->add(request));
+    const std::size_t before = service->shown().size();
+    DiagnosticCapture capture;
+
+    clock->set(added + c.wakesAfter);
+    if (c.wakesAfter < interval) {
+      runFor(100ms);
+      EXPECT_EQ(service->shown().size(), before);
+      clock->set(added + interval);
+    }
+    if (c.shown) {
+      ASSERT_TRUE(runUntil([&] { return service->shown().size() == before + 1; }));
+      EXPECT_EQ(service->shown().back().body, c.name);
+    } else {
+      ASSERT_TRUE(runUntil([&] { return !capture.lines().empty(); }));
+      EXPECT_EQ(service->shown().size(), before);
+    }
+    EXPECT_TRUE(
+        runUntil([&] { return runToCompletion(timed->pendingNotificationRequests()).empty(); }));
+  }
 }
 
 }  // namespace

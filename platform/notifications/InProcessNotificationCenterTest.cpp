@@ -56,10 +56,15 @@ TEST_F(InProcessNotificationCenterTest,
   EXPECT_FALSE(center->open("c"));  // removed before it fired
 }
 
-TEST_F(InProcessNotificationCenterTest, RefusesATriggerThatIsNotAPositiveFiniteInterval) {
+TEST_F(InProcessNotificationCenterTest, RefusesAnIntervalOrLatenessBoundOutOfRange) {
   for (double seconds : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
     EXPECT_THROW(runToCompletion(center->add(requestIn("x", seconds))), NotificationError)
         << seconds;
+  }
+  for (double bound : {-1.0, std::nan("")}) {
+    NotificationRequest request = requestIn("x", 5);
+    request.latenessBound = bound;
+    EXPECT_THROW(runToCompletion(center->add(request)), NotificationError) << bound;
   }
   EXPECT_TRUE(center->pending().empty());
 }

@@ -36,6 +36,11 @@ struct NotificationRequest {
   std::string identifier;
   NotificationContent content;
   TimeIntervalNotificationTrigger trigger;
+  // How many seconds past its time it may still be shown when it could not be shown then (the
+  // machine was asleep, or no service was there to show it); absent: as long as the centre
+  // allows. A centre never shows it later than its own bound either. Centres refuse a bound that
+  // is negative or not a number.
+  std::optional<double> latenessBound;
 
   friend bool operator==(const NotificationRequest&, const NotificationRequest&) = default;
 };

@@ -14,6 +14,9 @@ PendingNotifications::Entry PendingNotifications::add(NotificationRequest reques
   if (!std::isfinite(interval) || interval <= 0) {
     throw NotificationError("the time interval must be greater than 0");
   }
+  if (request.latenessBound && !(*request.latenessBound >= 0)) {
+    throw NotificationError("the lateness bound must not be negative");
+  }
   std::lock_guard lock(mutex_);
   std::erase_if(entries_,
                 [&](const Entry& entry) { return entry.request.identifier == request.identifier; });

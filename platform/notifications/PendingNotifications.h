@@ -24,7 +24,8 @@ class PendingNotifications {
   };
 
   // Stores `request` to fire its interval after `now`, at the end of the listing order, and
-  // returns its entry. Throws NotificationError for an interval that is not positive and finite.
+  // returns its entry. Throws NotificationError for an interval that is not positive and finite,
+  // and for a lateness bound that is negative or not a number.
   Entry add(NotificationRequest request, double now);
   void remove(const std::vector<std::string>& identifiers);
 
