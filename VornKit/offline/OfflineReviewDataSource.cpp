@@ -276,19 +276,20 @@ Task<void> OfflineReviewDataSource::sync() {
   });
 }
 
+// A pass asked for before a clear is dropped by it (see clearLocal), one asked for after it runs.
 Task<void> OfflineReviewDataSource::syncPasses() {
-  const std::uint64_t clears = clearCount_;
   do {
     needsResync_ = false;
     co_await runFlush();
     co_await refreshSnapshot();
-  } while (needsResync_ && clearCount_ == clears);
+  } while (needsResync_);
 }
 
 Task<void> OfflineReviewDataSource::clearLocal() {
   return actor_.run([self = shared_from_this()]() -> Task<void> {
     self->store_.clear();
     ++self->clearCount_;
+    self->needsResync_ = false;
     self->confirmedProgress_.clear();
     self->confirmedReviews_.clear();
     self->lastQueuedSave_.clear();

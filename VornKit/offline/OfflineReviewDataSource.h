@@ -44,7 +44,7 @@ namespace vorn {
 //   when the clock was set back between them;
 // - a snapshot stored by a refresh shows every save still queued that the backend will take;
 // - a `clearLocal()` is not undone by a sync already under way: its refresh stores nothing and
-//   its remaining passes are dropped.
+//   the passes asked for before the clear are dropped; a sync asked after it runs.
 class OfflineReviewDataSource final : public ReviewDataSource,
                                       public std::enable_shared_from_this<OfflineReviewDataSource> {
  public:
@@ -100,7 +100,8 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   // Never throws: a cancelled caller returns at its next wait that honours cancellation (a flush
   // it started goes on), and the next call runs a sync of its own.
   platform::Task<void> sync();
-  // Deletes the snapshot and both queues of the user.
+  // Deletes the snapshot and both queues of the user. A sync under way stores nothing after it
+  // and drops the passes asked for before it.
   platform::Task<void> clearLocal();
 
  private:

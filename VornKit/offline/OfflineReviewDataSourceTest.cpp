@@ -526,8 +526,8 @@ class HeldTableRequest {
 };
 
 // What happens between the steps of a flush or a sync: a sign-in that changes while a request
-// is under way, saves made in an order the clock does not show, a word deleted elsewhere, a
-// flush that fails where the refresh after it succeeds.
+// is under way, saves made in an order the clock does not show, a clear, a word deleted
+// elsewhere, a flush that fails where the refresh after it succeeds.
 class OfflineBetweenStepsTest;
 struct BetweenStepsCase {
   const char* name;
@@ -636,6 +636,25 @@ class OfflineBetweenStepsTest : public OfflineReviewDataSourceTest,
     EXPECT_EQ(snapshotRow(kWordA).lastReviewedAt, kAnswered + 60);
   }
 
+  // A learner who resets while a sync works and then syncs gets a snapshot.
+  void aSyncAskedAfterAClear() {
+    seedBackend();
+    auto source = makeSource();
+    // Long enough for the clear and the sync below to land in the first pass (see above).
+    server.failNext(LoopbackFault::delayed(1000ms), 1,
+                    [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; });
+    std::atomic<bool> done{false};
+    platform::spawnOnMain(markingDone(source->sync(), done));
+    ASSERT_TRUE(platform::testing::runUntil(
+        [&] { return countOf(server.requests(), "GET", "words") == 1; }));
+    run(source->clearLocal());
+    run(source->sync());
+    ASSERT_TRUE(platform::testing::runUntil([&] { return done.load(); }));
+    EXPECT_EQ(countOf(server.requests(), "GET", "words"), 2);
+    ASSERT_TRUE(files.loadSnapshot());
+    EXPECT_EQ(files.loadSnapshot()->words.size(), 2u);
+  }
+
   // A review of a word deleted on the server can never land: it leaves its queue with a line,
   // while a review that failed otherwise stays.
   void aReviewOfAWordDeletedOnTheServer() {
@@ -690,6 +709,7 @@ INSTANTIATE_TEST_SUITE_P(
                          &OfflineBetweenStepsTest::aLaterSaveAfterTheClockWentBack},
         BetweenStepsCase{"AnOlderSaveOfAnotherProcessAfterANewerOne",
                          &OfflineBetweenStepsTest::anOlderSaveOfAnotherProcessAfterANewerOne},
+        BetweenStepsCase{"ASyncAskedAfterAClear", &OfflineBetweenStepsTest::aSyncAskedAfterAClear},
         BetweenStepsCase{"AReviewOfAWordDeletedOnTheServer",
                          &OfflineBetweenStepsTest::aReviewOfAWordDeletedOnTheServer},
         BetweenStepsCase{"ASyncWhoseFlushFailsButWhoseReadsSucceed",
