@@ -1,5 +1,6 @@
 #include "VornKit/offline/OfflineReviewDataSource.h"
 
+#include "VornKit/backend/MissingReference.h"
 #include "platform/concurrency/Cancellation.h"
 #include "platform/concurrency/Deadline.h"
 #include "platform/concurrency/PendingWait.h"
@@ -80,15 +81,56 @@ void removeConfirmed(std::set<Uuid>& confirmed, Remove remove, Load load) {
   }
 }
 
-// Awaits `task` and gives whether it returned; any failure (cancellation included) is dropped.
+// Awaits `task` and gives its failure (cancellation included), or none when it returned.
 template <class T>
-Task<bool> succeeded(Task<T> task) {
+Task<std::exception_ptr> failureOf(Task<T> task) {
   try {
     co_await std::move(task);
-    co_return true;
+    co_return nullptr;
   } catch (...) {
-    co_return false;
+    co_return std::current_exception();
   }
+}
+
+std::string describe(const PendingProgressWrite& entry) {
+  return "progress save of word " + entry.wordId.uuidString();
+}
+
+std::string describe(const PendingReviewWrite& entry) {
+  return "review of word " + entry.review.wordId.uuidString();
+}
+
+// What sending one queue in a cycle came to.
+struct Sent {
+  bool something = false;  // an entry was confirmed or dropped
+  bool refused = false;    // a request found someone else, or nobody, signed in
+};
+
+// Sends the entries one after another through `send`, putting the ids of those the backend
+// confirmed into `confirmed`, until a request is refused for the signed-in user: the rest is
+// then not sent. An entry refused because its word no longer exists counts as confirmed, with a
+// printed line: no later flush could land it. Every other failure leaves its entry queued.
+template <class Entry, class Send>
+Task<Sent> sendEach(const std::vector<Entry>& queue, std::set<Uuid>& confirmed,
+                    const OwnUserBackend& backend, Send send) {
+  Sent sent;
+  for (const Entry& entry : queue) {
+    const std::uint64_t refusals = backend.refusals();
+    auto sending = failureOf(send(entry));
+    const std::exception_ptr failure = co_await std::move(sending);
+    if (failure && backend.refusals() != refusals) {
+      sent.refused = true;
+      break;
+    }
+    if (failure && !refusedForMissingReference(failure)) continue;
+    if (failure) {
+      platform::diagnostic("[OfflineReviewDataSource] queued " + describe(entry) +
+                           " dropped: the backend no longer has the word");
+    }
+    confirmed.insert(entry.id);
+    sent.something = true;
+  }
+  co_return sent;
 }
 
 // The flush that `runFlush` starts: it holds the flush gate's turn until it ends.
@@ -130,6 +172,7 @@ OfflineReviewDataSource::OfflineReviewDataSource(
     std::optional<std::filesystem::path> baseDirectory,
     ReviewSnapshotStore::BeforeReplaceHook beforeReplace, const platform::Clock& clock)
     : client_(std::move(client)),
+      backend_(*client_, userId),
       userId_(userId),
       clock_(clock),
       store_(userId, std::move(baseDirectory), std::move(beforeReplace)) {}
@@ -170,10 +213,14 @@ Task<std::optional<Uuid>> OfflineReviewDataSource::currentUserId() {
 Task<void> OfflineReviewDataSource::saveProgress(Uuid wordId, Uuid userId,
                                                  WordProgressUpdate update) {
   return actor_.run([self = shared_from_this(), wordId, userId, update]() -> Task<void> {
-    self->store_.patchSnapshotProgress(wordId, userId, update);
-    const bool queued =
-        self->store_.enqueueProgress(PendingProgressWrite{Uuid::random(), wordId, userId, update});
-    if (!queued) {
+    const PendingProgressWrite write{Uuid::random(), wordId, userId, update};
+    const auto earlier = self->lastQueuedSave_.find(wordId);
+    const auto saved = self->store_.saveProgress(write, earlier == self->lastQueuedSave_.end()
+                                                            ? std::nullopt
+                                                            : std::make_optional(earlier->second));
+    using Outcome = ReviewSnapshotStore::ProgressSave;
+    if (saved == Outcome::queued) self->lastQueuedSave_[wordId] = write.id;
+    if (saved == Outcome::notQueued) {
       platform::diagnostic("[OfflineReviewDataSource] 离线进度入队失败 wordId=" +
                            wordId.uuidString() + " —— 重启后将丢失。");
     }
@@ -229,21 +276,23 @@ Task<void> OfflineReviewDataSource::sync() {
   });
 }
 
+// A pass asked for before a clear is dropped by it (see clearLocal), one asked for after it runs.
 Task<void> OfflineReviewDataSource::syncPasses() {
-  const std::uint64_t clears = clearCount_;
   do {
     needsResync_ = false;
     co_await runFlush();
     co_await refreshSnapshot();
-  } while (needsResync_ && clearCount_ == clears);
+  } while (needsResync_);
 }
 
 Task<void> OfflineReviewDataSource::clearLocal() {
   return actor_.run([self = shared_from_this()]() -> Task<void> {
     self->store_.clear();
     ++self->clearCount_;
+    self->needsResync_ = false;
     self->confirmedProgress_.clear();
     self->confirmedReviews_.clear();
+    self->lastQueuedSave_.clear();
     co_return;
   });
 }
@@ -319,47 +368,29 @@ Task<bool> OfflineReviewDataSource::flushCycle() {
   if (!ownUser) co_return false;
   const auto progressQueue = unconfirmed(store_.loadProgressQueue(), confirmedProgress_);
   const auto reviewQueue = unconfirmed(store_.loadReviewQueue(), confirmedReviews_);
-  auto sendingProgress = sendProgress(progressQueue);
-  const bool sentProgress = co_await std::move(sendingProgress);
+  // The backend's answer is not consulted: an entry whose stored row is as recent, or that has
+  // no row, leaves the queue without a write.
+  auto sendingProgress =
+      sendEach(progressQueue, confirmedProgress_, backend_, [this](const auto& entry) {
+        return backend_.progress.updateIfNewer(entry.wordId, entry.userId, entry.update);
+      });
+  const Sent progress = co_await std::move(sendingProgress);
   removeConfirmed(
       confirmedProgress_, [this](const std::set<Uuid>& ids) { store_.removeProgressItems(ids); },
       [this] { return store_.loadProgressQueue(); });
-  auto sendingReviews = sendReviews(reviewQueue);
-  const bool sentReviews = co_await std::move(sendingReviews);
+  Sent reviews;
+  if (!progress.refused) {
+    // Each row carries its answer time, not the time of the flush.
+    auto sendingReviews =
+        sendEach(reviewQueue, confirmedReviews_, backend_, [this](const auto& entry) {
+          return backend_.reviews.insert(entry.review, entry.userId, entry.reviewedAt);
+        });
+    reviews = co_await std::move(sendingReviews);
+  }
   removeConfirmed(
       confirmedReviews_, [this](const std::set<Uuid>& ids) { store_.removeReviewItems(ids); },
       [this] { return store_.loadReviewQueue(); });
-  co_return sentProgress || sentReviews;
-}
-
-// The backend's answer is not consulted: an entry whose stored row is as recent, or that has no
-// row, leaves the queue without a write.
-Task<bool> OfflineReviewDataSource::sendProgress(const std::vector<PendingProgressWrite>& queue) {
-  bool sent = false;
-  for (const PendingProgressWrite& entry : queue) {
-    auto sending =
-        succeeded(client_->progress.updateIfNewer(entry.wordId, entry.userId, entry.update));
-    const bool ok = co_await std::move(sending);
-    if (ok) {
-      confirmedProgress_.insert(entry.id);
-      sent = true;
-    }
-  }
-  co_return sent;
-}
-
-// Each row carries its answer time, not the time of the flush.
-Task<bool> OfflineReviewDataSource::sendReviews(const std::vector<PendingReviewWrite>& queue) {
-  bool sent = false;
-  for (const PendingReviewWrite& entry : queue) {
-    auto sending = succeeded(client_->reviews.insert(entry.review, entry.userId, entry.reviewedAt));
-    const bool ok = co_await std::move(sending);
-    if (ok) {
-      confirmedReviews_.insert(entry.id);
-      sent = true;
-    }
-  }
-  co_return sent;
+  co_return (progress.something || reviews.something) && !progress.refused && !reviews.refused;
 }
 
 Task<void> OfflineReviewDataSource::refreshSnapshot() {
@@ -370,11 +401,11 @@ Task<void> OfflineReviewDataSource::refreshSnapshot() {
   namespace asio = boost::asio;
   const auto executor = co_await asio::this_coro::executor;
   auto words = asio::co_spawn(
-      executor, platform::detail::cooperative(client_->words.list(maxListedRows)), asio::deferred);
+      executor, platform::detail::cooperative(backend_.words.list(maxListedRows)), asio::deferred);
   auto progress = asio::co_spawn(
-      executor, platform::detail::cooperative(client_->progress.listAll(maxListedRows)),
+      executor, platform::detail::cooperative(backend_.progress.listAll(maxListedRows)),
       asio::deferred);
-  auto settings = asio::co_spawn(executor, platform::detail::cooperative(client_->settings.get()),
+  auto settings = asio::co_spawn(executor, platform::detail::cooperative(backend_.settings.get()),
                                  asio::deferred);
   auto group = asio::experimental::make_parallel_group(std::move(words), std::move(progress),
                                                        std::move(settings));
@@ -385,12 +416,12 @@ Task<void> OfflineReviewDataSource::refreshSnapshot() {
         settingsRow] = co_await std::move(reading);
   (void)order;
   if (wordsFailure || progressFailure || settingsFailure) co_return;
-  // The reads answer for whoever is signed in by now, and a clear meanwhile must stay a clear.
+  // Nothing is stored while another user is signed in, and a clear meanwhile must stay a clear.
   auto checkingAgain = signedInAsOwnUser();
   const bool stillOwnUser = co_await std::move(checkingAgain);
   if (!stillOwnUser || clearCount_ != clears) co_return;
-  store_.saveSnapshot(ReviewSnapshot{std::move(wordRows), std::move(progressRows),
-                                     std::move(settingsRow), clock_.now()});
+  store_.saveRefreshedSnapshot(ReviewSnapshot{std::move(wordRows), std::move(progressRows),
+                                              std::move(settingsRow), clock_.now()});
 }
 
 }  // namespace vorn

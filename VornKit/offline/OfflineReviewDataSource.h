@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VornKit/backend/VornSupabaseClient.h"
+#include "VornKit/offline/OwnUserBackend.h"
 #include "VornKit/offline/ReviewSnapshotStore.h"
 #include "VornKit/review/ReviewDataSource.h"
 #include "platform/concurrency/Actor.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,12 +32,19 @@ namespace vorn {
 //   started twice): a cycle waits, without holding the actor, while another one runs, so no
 //   queued entry is sent by two flushes;
 // - nothing is sent and no snapshot is stored unless the backend's signed-in user is this data
-//   source's user, so one user's queue never reaches another user's session;
-// - an entry leaves its queue only once the backend confirmed it, and an entry the backend
-//   confirmed is never sent again by this data source, also when removing it from its file
-//   failed (the removal is then tried again at the next cycle);
+//   source's user, checked at each request (see OwnUserBackend), so one user's queue never
+//   reaches another user's session; a sign-in that changes during a flush ends it there, and
+//   what it has not sent stays queued;
+// - an entry leaves its queue only once the backend answered its user's own request, and an
+//   entry the backend confirmed is never sent again by this data source, also when removing it
+//   from its file failed (the removal is then tried again at the next cycle); an entry the
+//   backend refuses because its word no longer exists leaves its queue with a printed line,
+//   since it can never land;
+// - of one word's saves through this data source, the one made last is queued and shown, even
+//   when the clock was set back between them;
+// - a snapshot stored by a refresh shows every save still queued that the backend will take;
 // - a `clearLocal()` is not undone by a sync already under way: its refresh stores nothing and
-//   its remaining passes are dropped.
+//   the passes asked for before the clear are dropped; a sync asked after it runs.
 class OfflineReviewDataSource final : public ReviewDataSource,
                                       public std::enable_shared_from_this<OfflineReviewDataSource> {
  public:
@@ -59,8 +68,9 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   // Always the id the data source was made for.
   platform::Task<std::optional<platform::Uuid>> currentUserId() override;
 
-  // Patches the snapshot and queues the write (the newest per word wins); never throws. A queue
-  // file that cannot be written is reported by a printed line.
+  // Queues the write and patches the snapshot with it; never throws. It takes the place of this
+  // data source's earlier save of the word; against a save queued by another process, the later
+  // review wins. A queue file that cannot be written is reported by a printed line.
   platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid userId,
                                     WordProgressUpdate update) override;
   // Queues the answered card with the current time as its answer time; never throws.
@@ -84,12 +94,14 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   // once started, goes on.
   platform::Task<void> flushPending() override;
   // Flushes, then replaces the snapshot with the backend's words, progress rows and settings,
-  // read at once; when one read fails the others are cancelled and the snapshot stays as it
-  // was. A call while a sync is working returns at once and makes that one run one more pass.
+  // read at once, with the saves still queued patched in; when one read fails the others are
+  // cancelled and the snapshot stays as it was. A call while a sync is working returns at once
+  // and makes that one run one more pass.
   // Never throws: a cancelled caller returns at its next wait that honours cancellation (a flush
   // it started goes on), and the next call runs a sync of its own.
   platform::Task<void> sync();
-  // Deletes the snapshot and both queues of the user.
+  // Deletes the snapshot and both queues of the user. A sync under way stores nothing after it
+  // and drops the passes asked for before it.
   platform::Task<void> clearLocal();
 
  private:
@@ -110,12 +122,12 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   // The lock a flush cycle holds against other data sources' flushes of this user's files, in
   // this process or another; waits for it without blocking the actor.
   platform::Task<platform::FolderLock> lockFlushes() const;
-  // One cycle: sends what is queued and not yet confirmed; true when something new was sent.
+  // One cycle: sends what is queued and not yet confirmed; true when something new was sent
+  // and the sign-in stayed the user's own, so that another cycle may send more.
   platform::Task<bool> flushCycle();
-  platform::Task<bool> sendProgress(const std::vector<PendingProgressWrite>& queue);
-  platform::Task<bool> sendReviews(const std::vector<PendingReviewWrite>& queue);
 
   const std::shared_ptr<VornSupabaseClient> client_;
+  const OwnUserBackend backend_;
   const platform::Uuid userId_;
   const platform::Clock& clock_;
   ReviewSnapshotStore store_;
@@ -129,6 +141,9 @@ class OfflineReviewDataSource final : public ReviewDataSource,
   // to succeed yet; pruned to the queue's ids at each cycle.
   std::set<platform::Uuid> confirmedProgress_;
   std::set<platform::Uuid> confirmedReviews_;
+  // Per word, the id of the progress save this data source queued last: its next save of the
+  // word takes that one's place, whatever their review times.
+  std::map<platform::Uuid, platform::Uuid> lastQueuedSave_;
 };
 
 }  // namespace vorn

@@ -1,10 +1,12 @@
 #include "VornKit/offline/OfflineReviewDataSource.h"
 
 #include "VornKit/model/VornError.h"
+#include "VornKit/model/WordProgress.h"
 #include "VornKit/offline/OfflineFixture.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/FolderLock.h"
+#include "platform/foundation/Json.h"
 #include "testing/VirtualSleeper.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +15,10 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <ostream>
 #include <stdexcept>
 
 namespace vorn {
@@ -21,6 +27,7 @@ namespace {
 using namespace vorn::testing;
 using platform::testing::LoopbackFault;
 using platform::testing::LoopbackRequest;
+using platform::testing::LoopbackResponse;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -35,6 +42,13 @@ int countOf(const std::vector<LoopbackRequest>& requests, const std::string& met
   int n = 0;
   for (const auto& r : requests) n += r.method == method && r.path == "/rest/v1/" + table;
   return n;
+}
+
+// Awaits `call` and then sets `done`, for a call started on the main actor that a test does not
+// await.
+platform::Task<void> markingDone(platform::Task<void> call, std::atomic<bool>& done) {
+  co_await std::move(call);
+  done = true;
 }
 
 class OfflineReviewDataSourceTest : public ::testing::Test, protected OfflineFixture {
@@ -289,10 +303,7 @@ TEST_F(OfflineReviewDataSourceTest, SyncCallsDuringASyncCoalesceIntoOneMorePass)
   // ThreadSanitizer too.
   server.failNext(LoopbackFault::delayed(1000ms), 1, isWordsRead);
   std::atomic<bool> done{false};
-  platform::spawnOnMain([](auto source, std::atomic<bool>& done) -> platform::Task<void> {
-    co_await source->sync();
-    done = true;
-  }(source, done));
+  platform::spawnOnMain(markingDone(source->sync(), done));
   ASSERT_TRUE(platform::testing::runUntil([&] { return server.requestCount() >= 1; }));
   for (int i = 0; i < 3; ++i) run(source->sync());  // each returns while the first still works
   EXPECT_FALSE(done);
@@ -308,10 +319,7 @@ TEST_F(OfflineReviewDataSourceTest, AClearDuringASyncIsNotUndoneByIt) {
   server.failNext(LoopbackFault::delayed(1000ms), 1,
                   [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; });
   std::atomic<bool> done{false};
-  platform::spawnOnMain([](auto source, std::atomic<bool>& done) -> platform::Task<void> {
-    co_await source->sync();
-    done = true;
-  }(source, done));
+  platform::spawnOnMain(markingDone(source->sync(), done));
   ASSERT_TRUE(
       platform::testing::runUntil([&] { return countOf(server.requests(), "GET", "words") == 1; }));
   run(source->sync());  // asks for one more pass, which the clear must drop too
@@ -485,6 +493,228 @@ TEST_F(OfflineReviewDataSourceTest, AFlushOrSyncCancelledWhileItWaitsReturnsAndI
         << "the flush ended with its caller";
   }
 }
+
+// Holds the first table request at the server until released (at the latest when it goes), as a
+// slow link would, so that a test can act while a flush waits on it. It takes the place of the
+// auth service's check of tokens, which the tests that use it look at themselves.
+class HeldTableRequest {
+ public:
+  explicit HeldTableRequest(platform::testing::LoopbackBackend& server) {
+    server.setTokenCheck(
+        [state = state_](const LoopbackRequest& r) -> std::optional<LoopbackResponse> {
+          if (isTableRequest(r) && !state->arrived.exchange(true)) state->released.wait();
+          return std::nullopt;
+        });
+  }
+  ~HeldTableRequest() { release(); }
+  HeldTableRequest(const HeldTableRequest&) = delete;
+  HeldTableRequest& operator=(const HeldTableRequest&) = delete;
+
+  bool arrived() const { return state_->arrived; }
+  void release() {
+    std::call_once(state_->once, [&] { state_->release.set_value(); });
+  }
+
+ private:
+  struct State {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> arrived{false};
+    std::once_flag once;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// What happens between the steps of a flush or a sync: a sign-in that changes while a request
+// is under way, saves made in an order the clock does not show, a clear, a word deleted
+// elsewhere, a flush that fails where the refresh after it succeeds.
+class OfflineBetweenStepsTest;
+struct BetweenStepsCase {
+  const char* name;
+  void (OfflineBetweenStepsTest::*body)();
+};
+void PrintTo(const BetweenStepsCase& c, std::ostream* out) { *out << c.name; }
+
+class OfflineBetweenStepsTest : public OfflineReviewDataSourceTest,
+                                public ::testing::WithParamInterface<BetweenStepsCase> {
+ protected:
+  const WordProgress& snapshotRow(platform::Uuid wordId) {
+    snapshot_ = files.loadSnapshot();
+    EXPECT_TRUE(snapshot_);
+    if (!snapshot_) snapshot_.emplace();
+    const auto row = std::ranges::find(snapshot_->progress, wordId, &WordProgress::wordId);
+    if (row == snapshot_->progress.end()) {
+      ADD_FAILURE() << "no row of " << wordId.uuidString();
+      return snapshot_->progress.emplace_back();
+    }
+    return *row;
+  }
+
+  // The backend keeps times to the millisecond.
+  void expectOnBackend(platform::Uuid wordId, platform::Date reviewedAt) const {
+    for (const WordProgress& row : platform::json::decode<std::vector<WordProgress>>(
+             rest.rowsJSON("word_progress"), platform::json::DateForm::iso8601)) {
+      if (row.wordId != wordId) continue;
+      ASSERT_TRUE(row.lastReviewedAt) << wordId.uuidString() << " was never written";
+      EXPECT_NEAR(row.lastReviewedAt->secondsSinceReferenceDate,
+                  reviewedAt.secondsSinceReferenceDate, 0.001);
+      return;
+    }
+    ADD_FAILURE() << "no row of " << wordId.uuidString();
+  }
+
+ public:
+  // The user signs out, and another user signs in when `another`, while the flush waits on its
+  // first request; then the user signs back in.
+  void switchWhileTheFlushWaits(bool another) {
+    seedBackend();
+    auto source = makeSource();
+    run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered)));
+    run(source->saveProgress(kWordB, user, sampleUpdate(kAnswered + 7200)));
+    run(source->insertReview(reviewWrite(kWordA).review, user));
+    const std::string ownToken = "Bearer " + run(client->auth.currentSession())->accessToken;
+    if (another) run(client->auth.signInWithMagicLink("other@example.com", std::nullopt));
+    HeldTableRequest held(server);
+    server.clearRequests();
+    std::atomic<bool> done{false};
+    platform::spawnOnMain(markingDone(source->flushPending(), done));
+    ASSERT_TRUE(platform::testing::runUntil([&] { return held.arrived(); }));
+    signOut(*client);
+    if (another) {
+      EXPECT_NE(run(client->auth.verifyEmailOTP("other@example.com",
+                                                auth.codeSentTo("other@example.com").value_or(""))),
+                user);
+    }
+    held.release();
+    ASSERT_TRUE(platform::testing::runUntil([&] { return done.load(); }));
+    for (const LoopbackRequest& r : server.requests()) {
+      if (isTableRequest(r)) {
+        EXPECT_EQ(r.header("Authorization"), ownToken) << r.path;
+      }
+    }
+    EXPECT_EQ(run(source->pendingSyncCount()), 2);
+    EXPECT_EQ(files.loadReviewQueue().size(), 1u);
+
+    if (another) signOut(*client);
+    EXPECT_EQ(signIn(*client, auth, kEmail), user);
+    run(source->flushPending());
+    expectOnBackend(kWordA, kAnswered);
+    expectOnBackend(kWordB, kAnswered + 7200);
+    EXPECT_EQ(rest.rowCount("reviews"), 1u);
+    EXPECT_EQ(run(source->pendingSyncCount()), 0);
+  }
+  void signedOutWhileTheFlushWaits() { switchWhileTheFlushWaits(false); }
+  void anotherUserSignedInWhileTheFlushWaits() { switchWhileTheFlushWaits(true); }
+
+  // A wrong clock corrected between two saves of one word: the later save is the one queued,
+  // shown and sent.
+  void aLaterSaveAfterTheClockWentBack() {
+    seedBackend();
+    files.saveSnapshot(sampleSnapshot());
+    auto source = makeSource();
+    run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered)));
+    run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered - 86400)));
+    const auto queue = files.loadProgressQueue();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].update.lastReviewedAt, kAnswered - 86400);
+    EXPECT_EQ(snapshotRow(kWordA).lastReviewedAt, kAnswered - 86400);
+    run(source->flushPending());
+    expectOnBackend(kWordA, kAnswered - 86400);
+  }
+
+  // Another process's save of the word, reviewed later but queued first, stays in the queue,
+  // and the snapshot goes on showing it.
+  void anOlderSaveOfAnotherProcessAfterANewerOne() {
+    files.saveSnapshot(sampleSnapshot());
+    auto other = makeSource();
+    auto source = makeSource();
+    run(other->saveProgress(kWordA, user, sampleUpdate(kAnswered + 60)));
+    run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered)));
+    const auto queue = files.loadProgressQueue();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].update.lastReviewedAt, kAnswered + 60);
+    EXPECT_EQ(snapshotRow(kWordA).lastReviewedAt, kAnswered + 60);
+  }
+
+  // A learner who resets while a sync works and then syncs gets a snapshot.
+  void aSyncAskedAfterAClear() {
+    seedBackend();
+    auto source = makeSource();
+    // Long enough for the clear and the sync below to land in the first pass (see above).
+    server.failNext(LoopbackFault::delayed(1000ms), 1,
+                    [](const LoopbackRequest& r) { return r.path == "/rest/v1/words"; });
+    std::atomic<bool> done{false};
+    platform::spawnOnMain(markingDone(source->sync(), done));
+    ASSERT_TRUE(platform::testing::runUntil(
+        [&] { return countOf(server.requests(), "GET", "words") == 1; }));
+    run(source->clearLocal());
+    run(source->sync());
+    ASSERT_TRUE(platform::testing::runUntil([&] { return done.load(); }));
+    EXPECT_EQ(countOf(server.requests(), "GET", "words"), 2);
+    ASSERT_TRUE(files.loadSnapshot());
+    EXPECT_EQ(files.loadSnapshot()->words.size(), 2u);
+  }
+
+  // A review of a word deleted on the server can never land: it leaves its queue with a line,
+  // while a review that failed otherwise stays.
+  void aReviewOfAWordDeletedOnTheServer() {
+    seedBackend();
+    auto source = makeSource();
+    run(source->insertReview(reviewWrite(kWordC).review, user));
+    run(source->insertReview(reviewWrite(kWordA).review, user));
+    server.failNext(LoopbackFault::errorStatus(503), -1, [](const LoopbackRequest& r) {
+      return r.path == "/rest/v1/reviews" && r.body.find(kWordA.lowercaseString()) != r.body.npos;
+    });
+    platform::DiagnosticCapture capture;
+    run(source->flushPending());
+    EXPECT_THAT(capture.lines(), ElementsAre(HasSubstr("review of word " + kWordC.uuidString())));
+    const auto queue = files.loadReviewQueue();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].review.wordId, kWordA);
+  }
+
+  // The flush fails and the refresh after it succeeds: the snapshot shows the save still
+  // queued, except over a row the backend holds newer.
+  void aSyncWhoseFlushFailsButWhoseReadsSucceed() {
+    seedBackend();
+    auto source = makeSource();
+    run(source->saveProgress(kWordA, user, sampleUpdate(kAnswered)));
+    run(source->saveProgress(kWordB, user, sampleUpdate(kAnswered)));  // the row is newer
+    server.failNext(LoopbackFault::errorStatus(503), -1, [](const LoopbackRequest& r) {
+      return r.path == "/rest/v1/word_progress" && r.queryValue("word_id");
+    });
+    run(source->sync());
+    EXPECT_EQ(run(source->pendingSyncCount()), 2);
+    EXPECT_EQ(snapshotRow(kWordA).lastReviewedAt, kAnswered);
+    const auto kept = snapshotRow(kWordB).lastReviewedAt;
+    ASSERT_TRUE(kept);
+    EXPECT_NEAR(kept->secondsSinceReferenceDate, (kAnswered + 3600).secondsSinceReferenceDate,
+                0.001);
+  }
+
+ private:
+  std::optional<ReviewSnapshot> snapshot_;
+};
+
+TEST_P(OfflineBetweenStepsTest, NoAnswerIsLostOrShownWrongly) { (this->*GetParam().body)(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OfflineBetweenStepsTest,
+    ::testing::Values(
+        BetweenStepsCase{"SignedOutWhileTheFlushWaits",
+                         &OfflineBetweenStepsTest::signedOutWhileTheFlushWaits},
+        BetweenStepsCase{"AnotherUserSignedInWhileTheFlushWaits",
+                         &OfflineBetweenStepsTest::anotherUserSignedInWhileTheFlushWaits},
+        BetweenStepsCase{"ALaterSaveAfterTheClockWentBack",
+                         &OfflineBetweenStepsTest::aLaterSaveAfterTheClockWentBack},
+        BetweenStepsCase{"AnOlderSaveOfAnotherProcessAfterANewerOne",
+                         &OfflineBetweenStepsTest::anOlderSaveOfAnotherProcessAfterANewerOne},
+        BetweenStepsCase{"ASyncAskedAfterAClear", &OfflineBetweenStepsTest::aSyncAskedAfterAClear},
+        BetweenStepsCase{"AReviewOfAWordDeletedOnTheServer",
+                         &OfflineBetweenStepsTest::aReviewOfAWordDeletedOnTheServer},
+        BetweenStepsCase{"ASyncWhoseFlushFailsButWhoseReadsSucceed",
+                         &OfflineBetweenStepsTest::aSyncWhoseFlushFailsButWhoseReadsSucceed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorn

@@ -83,6 +83,28 @@ void applyUpdate(WordProgress& row, const WordProgressUpdate& update) {
   row.updatedAt = update.lastReviewedAt;
 }
 
+WordProgress* firstRowOf(ReviewSnapshot& snapshot, platform::Uuid wordId) {
+  const auto row = std::ranges::find(snapshot.progress, wordId, &WordProgress::wordId);
+  return row == snapshot.progress.end() ? nullptr : &*row;
+}
+
+// Puts `write` in the place of the word's queued write, unless one that is not `replaces` was
+// reviewed later: two processes' saves of one word may be queued in either order, and the later
+// review wins, as it does on the backend. False when such a write stays.
+bool takeProgressWrite(std::vector<PendingProgressWrite>& queue, const PendingProgressWrite& write,
+                       std::optional<platform::Uuid> replaces) {
+  const bool supersededByQueued =
+      std::ranges::any_of(queue, [&](const PendingProgressWrite& entry) {
+        return entry.wordId == write.wordId && entry.id != replaces &&
+               entry.update.lastReviewedAt > write.update.lastReviewedAt;
+      });
+  if (supersededByQueued) return false;
+  std::erase_if(queue,
+                [&](const PendingProgressWrite& entry) { return entry.wordId == write.wordId; });
+  queue.push_back(write);
+  return true;
+}
+
 }  // namespace
 
 ReviewSnapshotStore::ReviewSnapshotStore(platform::Uuid userId,
@@ -205,21 +227,25 @@ std::optional<ReviewSnapshot> ReviewSnapshotStore::loadSnapshot() {
 }
 
 bool ReviewSnapshotStore::enqueueProgress(const PendingProgressWrite& write) {
+  return queueProgress(write, std::nullopt, false) != ProgressSave::notQueued;
+}
+
+ReviewSnapshotStore::ProgressSave ReviewSnapshotStore::saveProgress(
+    const PendingProgressWrite& write, std::optional<platform::Uuid> replaces) {
+  return queueProgress(write, replaces, true);
+}
+
+// The queue first: a process killed in between leaves the save queued, and the next refresh
+// patches it in, rather than a snapshot that shows a save no queue holds.
+ReviewSnapshotStore::ProgressSave ReviewSnapshotStore::queueProgress(
+    const PendingProgressWrite& write, std::optional<platform::Uuid> replaces, bool patchSnapshot) {
   const Changing changing = beginChange(progressQueueURL_);
-  if (changing.waitedOut()) return false;
+  if (changing.waitedOut()) return ProgressSave::notQueued;
   auto queue = readQueue<PendingProgressWrite>(progressQueueURL_, &changing);
-  // Two processes' saves of one word may be queued in either order; the later review wins, as
-  // it does on the backend, so the older one must not take its place in the queue.
-  const bool supersededByQueued =
-      std::ranges::any_of(queue, [&](const PendingProgressWrite& entry) {
-        return entry.wordId == write.wordId &&
-               entry.update.lastReviewedAt > write.update.lastReviewedAt;
-      });
-  if (supersededByQueued) return true;
-  std::erase_if(queue,
-                [&](const PendingProgressWrite& entry) { return entry.wordId == write.wordId; });
-  queue.push_back(write);
-  return writeFile(queue, progressQueueURL_);
+  if (!takeProgressWrite(queue, write, replaces)) return ProgressSave::superseded;
+  const bool written = writeFile(queue, progressQueueURL_);
+  if (patchSnapshot) this->patchSnapshot(write.wordId, write.update, changing);
+  return written ? ProgressSave::queued : ProgressSave::notQueued;
 }
 
 std::vector<PendingProgressWrite> ReviewSnapshotStore::loadProgressQueue() {
@@ -270,12 +296,29 @@ void ReviewSnapshotStore::patchSnapshotProgress(platform::Uuid wordId, platform:
                                                 const WordProgressUpdate& update) {
   const Changing changing = beginChange(snapshotURL_);
   if (changing.waitedOut()) return;
+  patchSnapshot(wordId, update, changing);
+}
+
+void ReviewSnapshotStore::patchSnapshot(platform::Uuid wordId, const WordProgressUpdate& update,
+                                        const Changing& changing) {
   auto snapshot = readFile<ReviewSnapshot>(snapshotURL_, &changing);
   if (!snapshot) return;
-  const auto row = std::ranges::find(snapshot->progress, wordId, &WordProgress::wordId);
-  if (row == snapshot->progress.end()) return;
+  WordProgress* row = firstRowOf(*snapshot, wordId);
+  if (!row) return;
   applyUpdate(*row, update);
   writeFile(*snapshot, snapshotURL_);
+}
+
+void ReviewSnapshotStore::saveRefreshedSnapshot(ReviewSnapshot snapshot) {
+  const Changing changing = beginChange(snapshotURL_);
+  if (changing.waitedOut()) return;
+  for (const auto& write : readQueue<PendingProgressWrite>(progressQueueURL_, &changing)) {
+    WordProgress* row = firstRowOf(snapshot, write.wordId);
+    // The backend's own guard: a write lands only over a row reviewed before it, or never.
+    if (row && !(row->lastReviewedAt && *row->lastReviewedAt >= write.update.lastReviewedAt))
+      applyUpdate(*row, write.update);
+  }
+  writeFile(snapshot, snapshotURL_);
 }
 
 void ReviewSnapshotStore::clear() {

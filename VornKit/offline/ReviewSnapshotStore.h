@@ -94,6 +94,20 @@ class ReviewSnapshotStore {
   // that was reviewed later than `write` (another process's, queued first) stays instead, and
   // the queue is left as it is; that is true too, since the write is superseded, not lost.
   bool enqueueProgress(const PendingProgressWrite& write);
+
+  // What became of a progress save.
+  enum class ProgressSave {
+    queued,      // queued, and patched into the snapshot
+    superseded,  // another store's newer queued write of the word stays; nothing changed
+    notQueued,   // the queue file was not written (printed); the snapshot is patched all the same
+  };
+  // One progress save: queues `write` as enqueueProgress does, except that the queued write
+  // `replaces` (the caller's own earlier save of the word) gives way to it whatever their review
+  // times, since one caller's saves come in the order they were made and a clock set back
+  // between them does not change that; then patches the snapshot as patchSnapshotProgress
+  // does. Both under one change lock, so the snapshot shows the save the queue holds.
+  ProgressSave saveProgress(const PendingProgressWrite& write,
+                            std::optional<platform::Uuid> replaces);
   // The queued progress writes, oldest first; empty when absent or unreadable.
   std::vector<PendingProgressWrite> loadProgressQueue();
   // Writes `queue` as the whole progress queue, unchanged.
@@ -117,6 +131,12 @@ class ReviewSnapshotStore {
   // alone; `userId` is not consulted.
   void patchSnapshotProgress(platform::Uuid wordId, platform::Uuid userId,
                              const WordProgressUpdate& update);
+
+  // Replaces "snapshot.json" with `snapshot`, a fresh read of the backend, with each progress
+  // write still queued patched into its word's first row unless that row was reviewed at or
+  // after it (the backend keeps such a row over the write too): a card answered offline stays
+  // answered until its write is sent. The queue is read under the same change lock.
+  void saveRefreshedSnapshot(ReviewSnapshot snapshot);
 
   // Removes the user's folder with everything in it (".corrupt" copies, leftover temporaries,
   // folders and links too; a link goes, never what it points to) and makes it again, empty.
@@ -154,6 +174,10 @@ class ReviewSnapshotStore {
   std::vector<Entry> readQueue(const std::filesystem::path& file, const Changing* changing);
   template <class Entry>
   void removeItems(const std::set<platform::Uuid>& ids, const std::filesystem::path& file);
+  ProgressSave queueProgress(const PendingProgressWrite& write,
+                             std::optional<platform::Uuid> replaces, bool patchSnapshot);
+  void patchSnapshot(platform::Uuid wordId, const WordProgressUpdate& update,
+                     const Changing& changing);
 
   // Creates the user's folder (and "offline_review"), made the owner's alone where the mode can
   // be set; throws when a folder is missing afterwards.
