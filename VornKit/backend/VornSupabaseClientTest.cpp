@@ -5,6 +5,7 @@
 #include "VornKit/review/ReviewSession.h"
 #include "platform/backend/AuthClient.h"
 #include "platform/backend/BackendError.h"
+#include "platform/concurrency/Spawn.h"
 #include "testing/LoopbackAuth.h"
 #include "testing/ScopedDataHome.h"
 #include "testing/TemporaryDirectory.h"
@@ -188,6 +189,29 @@ TEST_F(VornSupabaseClientTest, ARatedCardIsSavedOnlineOnce) {
   const auto sent = server.requestCount();
   run(session->retryUnsaved());
   EXPECT_EQ(server.requestCount(), sent);
+}
+
+bool isProgressWrite(const platform::testing::LoopbackRequest& request) {
+  return request.path == "/rest/v1/word_progress" && request.method == "POST";
+}
+
+TEST_F(VornSupabaseClientTest, OnASlowLinkTheNewestRatingOfAWordStaysStored) {
+  const auto user = signIn();
+  seedDueWord(user, 0, "apple");
+  auto session = ReviewSession::create(client);
+  run(session->load(10, {ReviewMode::dictation}));
+  server.clearRequests();
+  server.failNext(platform::testing::LoopbackFault::delayed(std::chrono::milliseconds(1000)), 1,
+                  isProgressWrite);
+  session->submit("x");
+  auto first = platform::spawnOnMain(session->rate(ReviewRating::again), "first rating");
+  ASSERT_TRUE(runUntil([&] { return !requestsTo("/rest/v1/word_progress").empty(); }));
+  session->submit("apple");  // the re-queued copy, while the first save is still at the server
+  run(session->rate(ReviewRating::good));
+  ASSERT_TRUE(runUntil([&] { return first.isDone(); }));
+  const auto rows = rest.rowsJSON("word_progress");
+  EXPECT_NE(rows.find("\"total_reviews\":2"), std::string::npos) << rows;
+  EXPECT_EQ(*session->unsavedCount, 0);
 }
 
 TEST_F(VornSupabaseClientTest, KeepsTheSessionInAnOwnerOnlyFileUnderTheDataFolder) {

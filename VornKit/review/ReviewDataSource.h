@@ -41,7 +41,8 @@ class ReviewDataSource {
 
   // Stores the written part of the word's progress row (insert or replace). Returning means
   // stored, or safely queued; throwing means not stored. Repeating a call with the same values
-  // leaves the same result.
+  // leaves the same result. A session sends the saves of one row one at a time, the newest
+  // last: a save is sent only once the previous call for that row has returned.
   virtual platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid userId,
                                             WordProgressUpdate update) = 0;
 
