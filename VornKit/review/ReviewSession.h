@@ -150,7 +150,9 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   // word (one from before a load, or a kept one being retried, too) has returned, and is made
   // only while no later rating of the word exists. An older save is then dropped, and a kept
   // one as soon as a later one is stored or kept. The wait lasts at most one data-source call,
-  // which the conformer bounds itself. Never throws.
+  // which the conformer bounds itself. A save that the data source refuses for good (its word
+  // is gone) is dropped at once with one printed line, and the word's kept updates with it, so
+  // that unsavedCount counts only what can still land. Never throws.
   platform::Task<void> rate(ReviewRating rating);
 
   // Moves to the next card from any phase, without grading or saving anything.
@@ -172,9 +174,9 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   };
   using RowKey = std::pair<platform::Uuid, platform::Uuid>;  // word id, user id
   static RowKey keyOf(const PendingProgress& item) { return {item.wordId, item.userId}; }
-  // How one attempt of a save ended; `failure` is set when it failed.
+  // How one attempt of a save ended; `failure` is set for the two failures.
   struct Attempt {
-    enum class Outcome { stored, superseded, failed } outcome;
+    enum class Outcome { stored, superseded, failed, refused } outcome;
     std::exception_ptr failure;
   };
   // The turns of one row's save calls, and how many attempts are taking or holding one.
@@ -224,6 +226,7 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   // One call of the save in its row's turn, unless a later rating of the row exists by then.
   platform::Task<Attempt> attemptInTurn(const PendingProgress& item);
   platform::Task<void> keepFailed(PendingProgress item, const std::exception_ptr& failure);
+  platform::Task<void> dropRefused(const PendingProgress& item, const std::exception_ptr& failure);
   platform::Task<void> refreshUnsavedCount();
   static platform::Task<void> postRateFlush(std::weak_ptr<ReviewSession> session);
   bool isSuperseded(const PendingProgress& item) const;

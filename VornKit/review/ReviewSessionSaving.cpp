@@ -86,7 +86,8 @@ platform::Task<ReviewSession::Attempt> ReviewSession::attemptInTurn(const Pendin
     failure = std::current_exception();
   }
   if (!failure) co_return Attempt{Attempt::Outcome::stored, nullptr};
-  co_return Attempt{Attempt::Outcome::failed, failure};
+  const bool refused = dataSource_->refusedForGood(failure);
+  co_return Attempt{refused ? Attempt::Outcome::refused : Attempt::Outcome::failed, failure};
 }
 
 platform::Task<void> ReviewSession::saveProgressWithRetries(PendingProgress item) {
@@ -111,6 +112,11 @@ platform::Task<void> ReviewSession::saveProgressWithRetries(PendingProgress item
       case Attempt::Outcome::superseded:
         // A later rating of the word is stored, kept or on its way; this older state is obsolete.
         co_return;
+      case Attempt::Outcome::refused: {
+        auto dropping = dropRefused(item, result.failure);
+        co_await std::move(dropping);
+        co_return;
+      }
       case Attempt::Outcome::failed: failure = result.failure; break;
     }
   }
@@ -126,6 +132,15 @@ platform::Task<void> ReviewSession::keepFailed(PendingProgress item,
     dropKeptBefore(item);
     pendingProgress_.push_back(std::move(item));
   }
+  co_await refreshUnsavedCount();
+}
+
+platform::Task<void> ReviewSession::dropRefused(const PendingProgress& item,
+                                                const std::exception_ptr& failure) {
+  platform::diagnostic("ReviewSession progress save dropped, its word no longer exists: " +
+                       describeError(failure));
+  // The word's older kept updates can never land either.
+  dropKeptBefore(item);
   co_await refreshUnsavedCount();
 }
 
