@@ -1,5 +1,6 @@
 #include "VornKit/backend/VornSupabaseClient.h"
 
+#include "VornKit/backend/MissingReference.h"
 #include "VornKit/review/ReviewSession.h"
 #include "platform/backend/AuthClient.h"
 #include "platform/http/HttpClient.h"
@@ -58,6 +59,10 @@ platform::Task<void> VornSupabaseClient::saveProgress(platform::Uuid wordId, pla
 platform::Task<void> VornSupabaseClient::insertReview(ReviewInsert review, platform::Uuid userId) {
   auto pending = reviews.insert(review, userId, std::nullopt);
   co_await std::move(pending);  // the stored row is not needed
+}
+
+bool VornSupabaseClient::refusedForGood(const std::exception_ptr& failure) const noexcept {
+  return refusedForMissingReference(failure);
 }
 
 std::shared_ptr<ReviewSession> ReviewSession::create(std::shared_ptr<VornSupabaseClient> client) {

@@ -49,6 +49,8 @@ class VornSupabaseClient : public ReviewDataSource {
   platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid userId,
                                     WordProgressUpdate update) final;
   platform::Task<void> insertReview(ReviewInsert review, platform::Uuid userId) final;
+  // True for the backend's refusal of a row whose word is gone (foreign-key violation, 23503).
+  bool refusedForGood(const std::exception_ptr& failure) const noexcept final;
 };
 
 }  // namespace vorn

@@ -5,9 +5,12 @@
 #include "VornKit/review/ReviewSession.h"
 #include "platform/backend/AuthClient.h"
 #include "platform/backend/BackendError.h"
+#include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Diagnostics.h"
 #include "testing/LoopbackAuth.h"
 #include "testing/ScopedDataHome.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/VirtualSleeper.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,60 @@ TEST_F(VornSupabaseClientTest, ARatedCardIsSavedOnlineOnce) {
   const auto sent = server.requestCount();
   run(session->retryUnsaved());
   EXPECT_EQ(server.requestCount(), sent);
+}
+
+bool isProgressWrite(const platform::testing::LoopbackRequest& request) {
+  return request.path == "/rest/v1/word_progress" && request.method == "POST";
+}
+
+TEST_F(VornSupabaseClientTest, OnASlowLinkTheNewestRatingOfAWordStaysStored) {
+  const auto user = signIn();
+  seedDueWord(user, 0, "apple");
+  auto session = ReviewSession::create(client);
+  run(session->load(10, {ReviewMode::dictation}));
+  server.clearRequests();
+  server.failNext(platform::testing::LoopbackFault::delayed(std::chrono::milliseconds(1000)), 1,
+                  isProgressWrite);
+  session->submit("x");
+  auto first = platform::spawnOnMain(session->rate(ReviewRating::again), "first rating");
+  ASSERT_TRUE(runUntil([&] { return !requestsTo("/rest/v1/word_progress").empty(); }));
+  session->submit("apple");  // the re-queued copy, while the first save is still at the server
+  run(session->rate(ReviewRating::good));
+  ASSERT_TRUE(runUntil([&] { return first.isDone(); }));
+  const auto rows = rest.rowsJSON("word_progress");
+  EXPECT_NE(rows.find("\"total_reviews\":2"), std::string::npos) << rows;
+  EXPECT_EQ(*session->unsavedCount, 0);
+}
+
+TEST_F(VornSupabaseClientTest, SavesOfAWordDeletedOnAnotherDeviceAreDroppedOnceRefused) {
+  const platform::testing::ScopedSleeper instantPauses{
+      std::make_shared<platform::testing::VirtualSleeper>()};
+  const auto user = signIn();
+  seedDueWord(user, 0, "apple");
+  auto session = ReviewSession::create(client);
+  run(session->load(10, {ReviewMode::dictation}));
+  server.failNext(platform::testing::LoopbackFault::errorStatus(503), 3, isProgressWrite);
+  session->submit("x");
+  run(session->rate(ReviewRating::again));  // kept: the backend was down
+  ASSERT_EQ(*session->unsavedCount, 1);
+
+  run(client->words.delete_(testing::wordId(0)));
+  server.clearRequests();
+  platform::DiagnosticCapture capture;
+  session->submit("apple");
+  run(session->rate(ReviewRating::good));
+  EXPECT_EQ(requestsTo("/rest/v1/word_progress").size(), 1u);  // refused once, not retried
+  std::vector<std::string> saveLines;
+  for (const auto& line : capture.lines()) {
+    if (line.starts_with("ReviewSession progress save")) saveLines.push_back(line);
+  }
+  ASSERT_EQ(saveLines.size(), 1u);
+  EXPECT_TRUE(saveLines[0].starts_with(
+      "ReviewSession progress save dropped, its word no longer exists: 数据库出错:"))
+      << saveLines[0];
+  EXPECT_EQ(*session->unsavedCount, 0);  // the older kept save could never land either
+  run(session->retryUnsaved());
+  EXPECT_EQ(requestsTo("/rest/v1/word_progress").size(), 1u);
 }
 
 TEST_F(VornSupabaseClientTest, KeepsTheSessionInAnOwnerOnlyFileUnderTheDataFolder) {

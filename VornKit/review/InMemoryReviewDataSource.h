@@ -62,14 +62,14 @@ class InMemoryReviewDataSource : public ReviewDataSource {
     failures_[call] = Failure{times, std::move(message)};
   }
 
-  // Calls of `call` wait from now on until `release`.
-  void hold(Call call) {
+  // The next `calls` calls of `call` (or all of them, `always`) wait until `release`.
+  void hold(Call call, int calls = always) {
     std::lock_guard lock(mutex_);
-    held_[call] = true;
+    held_[call] = calls;
   }
   void release(Call call) {
     std::lock_guard lock(mutex_);
-    held_[call] = false;
+    held_[call] = 0;
     for (auto& timer : waiting_[call]) {
       boost::asio::post(timer->get_executor(), [timer] { timer->cancel(); });
     }
@@ -98,6 +98,14 @@ class InMemoryReviewDataSource : public ReviewDataSource {
   std::vector<Saved> saved() const {
     std::lock_guard lock(mutex_);
     return saved_;
+  }
+  // The stored update of a word's row: the last one saved (saves insert or replace).
+  std::optional<WordProgressUpdate> storedUpdate(platform::Uuid wordId) const {
+    std::lock_guard lock(mutex_);
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->wordId == wordId) return it->update;
+    }
+    return std::nullopt;
   }
   // The word of every save call, failed or not, in order.
   std::vector<platform::Uuid> saveAttempts() const {
@@ -199,7 +207,8 @@ class InMemoryReviewDataSource : public ReviewDataSource {
     {
       std::lock_guard lock(mutex_);
       calls_.push_back(call);
-      if (held_[call]) {
+      if (int& held = held_[call]; held != 0) {
+        if (held > 0) --held;
         timer = std::make_shared<boost::asio::steady_timer>(
             executor, boost::asio::steady_timer::time_point::max());
         waiting_[call].push_back(timer);
@@ -229,7 +238,7 @@ class InMemoryReviewDataSource : public ReviewDataSource {
   mutable std::mutex mutex_;
   std::vector<Call> calls_;
   std::map<Call, Failure> failures_;
-  std::map<Call, bool> held_;
+  std::map<Call, int> held_;  // calls still to hold, or `always`
   std::map<Call, std::vector<std::shared_ptr<boost::asio::steady_timer>>> waiting_;
   std::vector<Saved> saved_;
   std::vector<platform::Uuid> saveAttempts_;

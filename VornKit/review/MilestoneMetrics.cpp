@@ -1,7 +1,7 @@
 #include "VornKit/review/MilestoneMetrics.h"
 
 #include "VornKit/model/WordLifecycle.h"
-#include "VornKit/review/SaturatingAdd.h"
+#include "VornKit/review/SaturatingSum.h"
 
 namespace vorn {
 
@@ -19,12 +19,12 @@ MilestoneMetrics MilestoneMetrics::compute(std::int64_t wordCount,
                                            const std::vector<WordProgress>& progresses,
                                            std::int64_t streak) {
   std::int64_t mastered = 0;
-  std::int64_t reviews = 0;
+  SaturatingSum reviews;
   for (const WordProgress& progress : progresses) {
-    reviews = saturatingAdd(reviews, progress.totalReviews);
+    reviews.add(progress.totalReviews);
     if (wordLifecycleOf(&progress) == WordLifecycle::mastered) ++mastered;
   }
-  return MilestoneMetrics(streak, mastered, reviews, wordCount);
+  return MilestoneMetrics(streak, mastered, reviews.value(), wordCount);
 }
 
 }  // namespace vorn

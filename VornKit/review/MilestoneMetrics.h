@@ -23,9 +23,9 @@ struct MilestoneMetrics {
   std::int64_t value(MilestoneMetric metric) const;
 
   // The figures from data the caller has counted: `streak` and `wordCount` pass through as
-  // given; `reviews` is the sum of every row's totalReviews (held at the int64 maximum rather
-  // than wrapping) and `mastered` the number of mastered rows. Every row counts on its own, with
-  // no matching to words. Pure; any thread.
+  // given; `reviews` is the exact sum of every row's totalReviews, held at the int64 limits only
+  // when that sum lies beyond them, and `mastered` the number of mastered rows. Every row counts on
+  // its own, with no matching to words. Pure; any thread.
   static MilestoneMetrics compute(std::int64_t wordCount,
                                   const std::vector<WordProgress>& progresses, std::int64_t streak);
 

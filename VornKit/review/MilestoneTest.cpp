@@ -81,10 +81,24 @@ TEST(MilestoneMetrics, CountsMasteredRowsAndSumsReviews) {
   EXPECT_EQ(metrics.value(MilestoneMetric::total), 4);
 }
 
-TEST(MilestoneMetrics, ReviewSumSaturatesInsteadOfWrapping) {
+TEST(MilestoneMetrics, TheReviewSumIsExactAndHeldAtALimitOnlyWhenItLiesBeyond) {
   const auto max = std::numeric_limits<std::int64_t>::max();
-  const std::vector<WordProgress> rows{row(1, max, true), row(1, 5, true)};
-  EXPECT_EQ(MilestoneMetrics::compute(0, rows, 0).reviews, max);
+  const auto min = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    std::vector<std::int64_t> totals;
+    std::int64_t reviews;
+  };
+  const Case cases[] = {
+      {{max, 5}, max},         {{min, -5}, min},
+      {{max, 1, -1}, max},     {{max, max, min, min}, -2},
+      {{min, -1, max, 1}, -1}, {{max, max, max, min}, max},
+  };
+  for (const Case& c : cases) {
+    std::vector<WordProgress> rows;
+    for (const std::int64_t total : c.totals) rows.push_back(row(1, total, true));
+    EXPECT_EQ(MilestoneMetrics::compute(0, rows, 0).reviews, c.reviews)
+        << ::testing::PrintToString(c.totals);
+  }
 }
 
 TEST(MilestoneEvaluator, NewlyAchievedKeepsUnachievedReachedRowsInOrder) {

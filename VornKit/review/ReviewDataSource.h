@@ -10,6 +10,7 @@
 #include "platform/foundation/Uuid.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -41,9 +42,17 @@ class ReviewDataSource {
 
   // Stores the written part of the word's progress row (insert or replace). Returning means
   // stored, or safely queued; throwing means not stored. Repeating a call with the same values
-  // leaves the same result.
+  // leaves the same result. A session sends the saves of one row one at a time, the newest
+  // last: a save is sent only once the previous call for that row has returned.
   virtual platform::Task<void> saveProgress(platform::Uuid wordId, platform::Uuid userId,
                                             WordProgressUpdate update) = 0;
+
+  // Whether `failure`, thrown by saveProgress, means that the save can never be stored however
+  // often it is repeated, because the word it belongs to no longer exists (deleted on another
+  // device): the session then drops the save instead of keeping it for a retry. Called on the
+  // main actor; must not throw. The default, for a conformer whose failed saves may all land
+  // later, is false.
+  virtual bool refusedForGood(const std::exception_ptr& failure) const noexcept;
 
   // Records one answered card for the user. Throws on failure.
   virtual platform::Task<void> insertReview(ReviewInsert review, platform::Uuid userId) = 0;

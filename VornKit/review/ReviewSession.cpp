@@ -194,6 +194,7 @@ platform::Task<void> ReviewSession::rateBody(ReviewRating rating) {
   }
   const platform::Uuid userId = card->progress().userId;
   PendingProgress item{card->word().id, userId, updated.asUpdate(), ++ratingCount_};
+  newestRating_[keyOf(item)] = item.rating;
   ReviewInsert review{card->word().id, card->reviewMode(), typed, wasCorrect, rating, std::nullopt};
   platform::spawnDetached(insertReviewInBackground(dataSource_, std::move(review), userId),
                           "ReviewSession review insert");

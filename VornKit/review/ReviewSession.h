@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -142,14 +143,24 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   // the end when rated again (at most twice per word and session) and moves to the next card
   // before its first suspension. In review mode it then records the review in the background
   // (a failure is printed and ignored) and returns once the progress save has finished: stored,
-  // or after 3 attempts 400 ms apart kept for retryUnsaved(). Never throws.
+  // or after 3 attempts 400 ms apart kept for retryUnsaved(), or dropped as below.
+  //
+  // Of one word's saves the newest rating is the one that stays stored, whatever order the data
+  // source answers in: each attempt waits until the call of the session's earlier save of the
+  // word (one from before a load, or a kept one being retried, too) has returned, and is made
+  // only while no later rating of the word exists. An older save is then dropped, and a kept
+  // one as soon as a later one is stored or kept. The wait lasts at most one data-source call,
+  // which the conformer bounds itself. A save that the data source refuses for good (its word
+  // is gone) is dropped at once with one printed line, and the word's kept updates with it, so
+  // that unsavedCount counts only what can still land. Never throws.
   platform::Task<void> rate(ReviewRating rating);
 
   // Moves to the next card from any phase, without grading or saving anything.
   void skip();
 
-  // Saves the kept updates again, one after another (those that fail again are kept anew), then
-  // flushes the data source's queue and refreshes unsavedCount. Never throws.
+  // Saves the kept updates again, one after another, by the same rules as a rating's save (those
+  // that fail again are kept anew), then flushes the data source's queue and refreshes
+  // unsavedCount. Never throws.
   platform::Task<void> retryUnsaved();
 
  private:
@@ -162,6 +173,14 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
     std::uint64_t rating = 0;
   };
   using RowKey = std::pair<platform::Uuid, platform::Uuid>;  // word id, user id
+  static RowKey keyOf(const PendingProgress& item) { return {item.wordId, item.userId}; }
+  // How one attempt of a save ended; `failure` is set for the two failures.
+  struct Attempt {
+    enum class Outcome { stored, superseded, failed, refused } outcome;
+    std::exception_ptr failure;
+  };
+  // The turns of one row's save calls, and how many attempts are taking or holding one.
+  struct RowTurns;
 
   ReviewSession(std::shared_ptr<ReviewDataSource> dataSource, ReviewSessionEnvironment environment);
 
@@ -204,10 +223,15 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   std::size_t randomIndex(std::size_t count);
 
   platform::Task<void> saveProgressWithRetries(PendingProgress item);
+  // One call of the save in its row's turn, unless a later rating of the row exists by then.
+  platform::Task<Attempt> attemptInTurn(const PendingProgress& item);
+  platform::Task<void> keepFailed(PendingProgress item, const std::exception_ptr& failure);
+  platform::Task<void> dropRefused(const PendingProgress& item, const std::exception_ptr& failure);
   platform::Task<void> refreshUnsavedCount();
   static platform::Task<void> postRateFlush(std::weak_ptr<ReviewSession> session);
   bool isSuperseded(const PendingProgress& item) const;
-  void recordSaved(const PendingProgress& item);
+  // Drops the kept updates of the item's row that are older than it.
+  void dropKeptBefore(const PendingProgress& item);
 
   std::vector<PendingProgress> pendingProgress_;
   std::unordered_map<platform::Uuid, std::int64_t> lapseRepeats_;
@@ -218,8 +242,10 @@ class ReviewSession : public std::enable_shared_from_this<ReviewSession> {
   // way; rating decides by this one, so cards are never saved under another load's mode.
   Mode queueMode_ = Mode::review;
   std::uint64_t ratingCount_ = 0;
-  // Per progress row, the latest rating whose save has succeeded.
-  std::map<RowKey, std::uint64_t> latestSavedRating_;
+  // Per progress row, the number of its latest rating in review mode.
+  std::map<RowKey, std::uint64_t> newestRating_;
+  // Per progress row with an attempt under way or waiting.
+  std::map<RowKey, std::shared_ptr<RowTurns>> rowTurns_;
 };
 
 }  // namespace vorn

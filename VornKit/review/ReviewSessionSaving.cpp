@@ -4,6 +4,7 @@
 #include "VornKit/model/VornError.h"
 #include "VornKit/review/ReviewSession.h"
 #include "platform/concurrency/MainActor.h"
+#include "platform/concurrency/SerialGate.h"
 #include "platform/concurrency/Sleeper.h"
 #include "platform/concurrency/WeakOwner.h"
 #include "platform/foundation/Diagnostics.h"
@@ -39,19 +40,54 @@ platform::Task<void> flush(std::shared_ptr<ReviewDataSource> dataSource) {
 
 }  // namespace
 
+struct ReviewSession::RowTurns {
+  platform::SerialGate gate{"ReviewSession saves of one word"};
+  int users = 0;
+};
+
 bool ReviewSession::isSuperseded(const PendingProgress& item) const {
-  const auto saved = latestSavedRating_.find(RowKey{item.wordId, item.userId});
-  return saved != latestSavedRating_.end() && saved->second > item.rating;
+  const auto newest = newestRating_.find(keyOf(item));
+  return newest != newestRating_.end() && newest->second > item.rating;
 }
 
-void ReviewSession::recordSaved(const PendingProgress& item) {
-  const RowKey key{item.wordId, item.userId};
-  auto& latest = latestSavedRating_[key];
-  latest = std::max(latest, item.rating);
-  // A kept update older than the one just stored must never be written over it.
+void ReviewSession::dropKeptBefore(const PendingProgress& item) {
   std::erase_if(pendingProgress_, [&](const PendingProgress& kept) {
-    return RowKey{kept.wordId, kept.userId} == key && kept.rating < item.rating;
+    return keyOf(kept) == keyOf(item) && kept.rating < item.rating;
   });
+}
+
+platform::Task<ReviewSession::Attempt> ReviewSession::attemptInTurn(const PendingProgress& item) {
+  auto self = shared_from_this();
+  const RowKey key = keyOf(item);
+  // The row's entry lives while attempts use it; the last one to leave removes it.
+  struct Use {
+    std::map<RowKey, std::shared_ptr<RowTurns>>& rows;
+    RowKey key;
+    std::shared_ptr<RowTurns> row;
+    ~Use() {
+      if (--row->users == 0) rows.erase(key);
+    }
+  };
+  auto& slot = rowTurns_[key];
+  if (!slot) slot = std::make_shared<RowTurns>();
+  ++slot->users;
+  const Use use{rowTurns_, key, slot};
+  // The wait lasts one call of the data source, which bounds its own calls (requests time out,
+  // the offline files' lock waits are bounded); a cancelled rating still waits, so that it
+  // never lands under an earlier save. The turn ends before `use`.
+  auto entering = use.row->gate.enter();
+  const auto turn = co_await std::move(entering);
+  if (isSuperseded(item)) co_return Attempt{Attempt::Outcome::superseded, nullptr};
+  std::exception_ptr failure;
+  try {
+    auto saving = dataSource_->saveProgress(item.wordId, item.userId, item.update);
+    co_await std::move(saving);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return Attempt{Attempt::Outcome::stored, nullptr};
+  const bool refused = dataSource_->refusedForGood(failure);
+  co_return Attempt{refused ? Attempt::Outcome::refused : Attempt::Outcome::failed, failure};
 }
 
 platform::Task<void> ReviewSession::saveProgressWithRetries(PendingProgress item) {
@@ -66,26 +102,45 @@ platform::Task<void> ReviewSession::saveProgressWithRetries(PendingProgress item
         // A cancelled task pauses no longer: the next attempt follows at once.
       }
     }
-    if (isSuperseded(item)) {
-      // A later rating of the word has been stored meanwhile; this older state is obsolete.
-      co_return;
-    }
-    failure = nullptr;
-    try {
-      co_await dataSource_->saveProgress(item.wordId, item.userId, item.update);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!failure) {
-      recordSaved(item);
-      co_return;
+    auto attempting = attemptInTurn(item);
+    const Attempt result = co_await std::move(attempting);
+    switch (result.outcome) {
+      case Attempt::Outcome::stored:
+        // A kept update older than the one just stored must never be written over it.
+        dropKeptBefore(item);
+        co_return;
+      case Attempt::Outcome::superseded:
+        // A later rating of the word is stored, kept or on its way; this older state is obsolete.
+        co_return;
+      case Attempt::Outcome::refused: {
+        auto dropping = dropRefused(item, result.failure);
+        co_await std::move(dropping);
+        co_return;
+      }
+      case Attempt::Outcome::failed: failure = result.failure; break;
     }
   }
+  auto keeping = keepFailed(std::move(item), failure);
+  co_await std::move(keeping);
+}
+
+platform::Task<void> ReviewSession::keepFailed(PendingProgress item,
+                                               const std::exception_ptr& failure) {
   platform::diagnostic("ReviewSession progress save failed after retries: " +
                        describeError(failure));
   if (!isSuperseded(item)) {
+    dropKeptBefore(item);
     pendingProgress_.push_back(std::move(item));
   }
+  co_await refreshUnsavedCount();
+}
+
+platform::Task<void> ReviewSession::dropRefused(const PendingProgress& item,
+                                                const std::exception_ptr& failure) {
+  platform::diagnostic("ReviewSession progress save dropped, its word no longer exists: " +
+                       describeError(failure));
+  // The word's older kept updates can never land either.
+  dropKeptBefore(item);
   co_await refreshUnsavedCount();
 }
 

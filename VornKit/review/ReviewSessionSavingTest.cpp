@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 namespace vorn::testing {
 namespace {
@@ -159,6 +161,105 @@ TEST_F(ReviewSessionSavingTest, AKeptUpdateIsDroppedOnceALaterRatingOfItsWordIsS
   ASSERT_EQ(source->saved().size(), 1u);
   EXPECT_EQ(source->saved()[0].update.lastReviewedAt, noon + 60);
   EXPECT_EQ(source->count(Call::saveProgress), 4);
+}
+
+TEST_F(ReviewSessionSavingTest, AWordKeepsOnlyItsNewestFailedSave) {
+  loadReview({"apple"});
+  source->fail(Call::saveProgress);
+  answerAndRate("x", ReviewRating::again);
+  clock->advance(60);
+  answerAndRate("apple", ReviewRating::good);  // the re-queued copy, kept as well
+  platform::testing::runUntilIdle();
+  EXPECT_EQ(session->unsavedCount.get(), 1);
+  source->fail(Call::saveProgress, 0);
+  platform::testing::runToCompletion(session->retryUnsaved());
+  ASSERT_EQ(source->saved().size(), 1u);
+  EXPECT_EQ(source->saved()[0].update.lastReviewedAt, noon + 60);
+}
+
+// Two saves of one word under way at once, the older one's call answered last: the newer rating
+// (made a minute later) is what stays stored, and nothing is left to retry.
+TEST_F(ReviewSessionSavingTest, TheNewestRatingOfAWordStaysStoredWhateverOrderItsSavesReturnIn) {
+  struct Case {
+    const char* name;
+    // Rates apple, then a minute later rates it again while the first save is under way. The
+    // save calls held are answered afterwards, in the order they came: an older save sent after
+    // the newer one would land last.
+    std::function<void()> race;
+  };
+  std::shared_ptr<platform::testing::VirtualSleeper> manual;
+  platform::TaskHandle first, second, retry;
+  // Rates the current card, its save's call held.
+  auto rateHeld = [&](const char* typed, ReviewRating rating) {
+    source->hold(Call::saveProgress, 1);
+    session->submit(typed);
+    first = spawnRate(rating);
+    ASSERT_TRUE(
+        platform::testing::runUntil([&] { return source->waitingCount(Call::saveProgress) == 1; }));
+  };
+  // A minute on, rates the current card with the next `held` save calls held.
+  auto rateLater = [&](const char* typed, ReviewRating rating, int held) {
+    clock->advance(60);
+    source->hold(Call::saveProgress, held);
+    session->submit(typed);
+    second = spawnRate(rating);
+    platform::testing::runFor(20ms);  // as far as it goes meanwhile
+  };
+  const Case cases[] = {
+      {"the re-queued copy answered while the first save is held",
+       [&] {
+         rateHeld("x", ReviewRating::again);
+         rateLater("apple", ReviewRating::good, 0);
+       }},
+      {"a reload, then the reloaded card, while the first save is held",
+       [&] {
+         rateHeld("apple", ReviewRating::good);
+         load();
+         rateLater("apple", ReviewRating::hard, 0);
+       }},
+      {"a retry of the kept first save while the copy's save is held",
+       [&] {
+         source->fail(Call::saveProgress, 3);
+         answerAndRate("x", ReviewRating::again);
+         rateLater("apple", ReviewRating::good, 2);
+         retry = platform::spawnOnMain(session->retryUnsaved(), "retry");
+         platform::testing::runFor(20ms);  // as far as it goes meanwhile
+       }},
+      // Last: its pauses are manual from here on.
+      {"the first save's next attempt while the copy's save is held",
+       [&] {
+         manual = useManualSleeps();
+         source->fail(Call::saveProgress, 1);
+         session->submit("x");
+         first = spawnRate(ReviewRating::again);
+         ASSERT_TRUE(platform::testing::runUntil([&] { return manual->pendingCount() == 1; }));
+         rateLater("apple", ReviewRating::good, 2);
+         manual->advance(400ms);
+         platform::testing::runFor(20ms);  // as far as it goes meanwhile
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    source = std::make_shared<InMemoryReviewDataSource>();
+    session = ReviewSession::create(source, {clock, [this] { return engine(); }});
+    clock->set(noon);
+    first = second = retry = {};
+    loadReview({"apple"});
+    const Word apple = source->words.front();
+
+    c.race();
+    source->release(Call::saveProgress);
+    ASSERT_TRUE(platform::testing::runUntil([&] {
+      return (!first || first.isDone()) && second.isDone() && (!retry || retry.isDone());
+    }));
+    platform::testing::runUntilIdle();
+    ASSERT_TRUE(source->storedUpdate(apple.id));
+    EXPECT_EQ(source->storedUpdate(apple.id)->lastReviewedAt, noon + 60);
+    EXPECT_EQ(session->unsavedCount.get(), 0);
+    const auto calls = source->count(Call::saveProgress);
+    platform::testing::runToCompletion(session->retryUnsaved());
+    EXPECT_EQ(source->count(Call::saveProgress), calls);
+  }
 }
 
 TEST_F(ReviewSessionSavingTest, TheFollowUpFlushIsSkippedOnceTheSessionIsGone) {

@@ -77,8 +77,12 @@ bool WidgetSnapshotStore::write(const WidgetSnapshot& snapshot) const {
     }
     // The app is the file's one writer, so a temporary no write holds is a leftover of a
     // process that died mid-write.
+    const std::string bytes = platform::json::encode(snapshot, kDateForm);
+    // The app is told true only for a file the widget can read: every read would refuse a
+    // larger one and show the empty snapshot, while the old file is still readable.
+    platform::refuseWriteBeyond(*url, bytes, maxFileSize);
     platform::removeStaleTemporaries(*url);
-    platform::writeFileAtomically(*url, platform::json::encode(snapshot, kDateForm));
+    platform::writeFileAtomically(*url, bytes);
     return true;
   } catch (const std::exception& error) {
     report(kWriteFailed, error.what());

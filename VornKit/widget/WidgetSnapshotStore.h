@@ -18,7 +18,8 @@ class WidgetSnapshotStore {
  public:
   static constexpr std::string_view fileName = "widget_snapshot.json";
 
-  // Files larger than this are refused as unreadable: a real snapshot is a few kilobytes.
+  // Files larger than this are refused as unreadable, and snapshots that would make one are not
+  // written: a real snapshot is a few kilobytes.
   static constexpr std::uintmax_t maxFileSize = 1024 * 1024;
 
   explicit WidgetSnapshotStore(std::string_view appGroupID);
@@ -32,9 +33,10 @@ class WidgetSnapshotStore {
 
   // Replaces the file atomically with `snapshot` (readers see the old file or the new one,
   // never a part). True when the file now holds it. Without a container it prints one line
-  // naming the identifier and writes nothing; a failed encode or write prints one line and
-  // leaves an old file as it was. The container folder is never created here. Before writing it
-  // removes the temporaries that interrupted writes of the file left (nothing else).
+  // naming the identifier and writes nothing; a failed encode or write, or a snapshot whose file
+  // would be larger than `maxFileSize`, prints one write line and leaves an old file as it was. The
+  // container folder is never created here. Before writing it removes the temporaries that
+  // interrupted writes of the file left (nothing else).
   bool write(const WidgetSnapshot& snapshot) const;
 
  private:

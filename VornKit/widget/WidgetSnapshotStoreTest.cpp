@@ -11,6 +11,7 @@
 #include "VornKit/widget/AppGroupTestContainer.h"
 #include "VornKit/widget/VornAppGroup.h"
 #include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/Json.h"
 
 namespace vorn {
 namespace {
@@ -118,17 +119,33 @@ TEST_F(WidgetSnapshotStoreTest, DirectoryInPlaceOfTheFileFailsBothWays) {
   EXPECT_TRUE(fs::is_directory(group.snapshotFile()));
 }
 
-TEST_F(WidgetSnapshotStoreTest, FailedWriteKeepsTheOldFile) {
+// The sample snapshot with a gloss that makes its file `size` bytes long.
+WidgetSnapshot snapshotOfFileSize(std::size_t size) {
+  auto snapshot = sampleSnapshot();
+  snapshot.focusWord->gloss.clear();
+  const auto bare = platform::json::encode(snapshot, platform::json::DateForm::secondsSince2001);
+  snapshot.focusWord->gloss.assign(size - bare.size(), 'x');
+  return snapshot;
+}
+
+TEST_F(WidgetSnapshotStoreTest, AWriteThatFailsOrThatNoReadWouldTakeKeepsTheOldFile) {
   ASSERT_TRUE(store.write(sampleSnapshot()));
   const std::string before = group.readSnapshotFile();
   auto unencodable = sampleSnapshot();
   unencodable.generatedAt = Date{std::numeric_limits<double>::infinity()};
-  DiagnosticCapture capture;
-  EXPECT_FALSE(store.write(unencodable));
-  const auto lines = capture.lines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].substr(0, kWriteLine.size()), kWriteLine);
-  EXPECT_EQ(group.readSnapshotFile(), before);
+  for (const auto& refused : {unencodable, snapshotOfFileSize(WidgetSnapshotStore::maxFileSize + 1),
+                              snapshotOfFileSize(10 * WidgetSnapshotStore::maxFileSize)}) {
+    DiagnosticCapture capture;
+    EXPECT_FALSE(store.write(refused));
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, kWriteLine.size()), kWriteLine);
+    EXPECT_EQ(group.readSnapshotFile(), before);
+  }
+  // The largest file a read takes is written.
+  const auto largest = snapshotOfFileSize(WidgetSnapshotStore::maxFileSize);
+  ASSERT_TRUE(store.write(largest));
+  EXPECT_EQ(store.read(), largest);
 }
 
 TEST_F(WidgetSnapshotStoreTest, WithoutContainerWriteNamesTheGroupAndReadIsSilent) {

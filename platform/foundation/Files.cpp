@@ -181,6 +181,12 @@ std::string readFile(const fs::path& path, std::uintmax_t maxBytes) {
   return contents;
 }
 
+void refuseWriteBeyond(const fs::path& path, std::string_view contents, std::uintmax_t maxBytes) {
+  if (contents.size() > maxBytes) {
+    fail("refusing to write", path, std::make_error_code(std::errc::file_too_large));
+  }
+}
+
 void writeFileAtomically(const fs::path& path, std::string_view contents,
                          std::optional<fs::perms> mode, const BeforeReplaceHook& beforeReplace) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");

@@ -40,6 +40,12 @@ inline constexpr std::size_t readFileSpareCapacity = 64;
 // regular file, or is larger than `maxBytes` (std::errc::file_too_large).
 std::string readFile(const std::filesystem::path& path, std::uintmax_t maxBytes = defaultReadLimit);
 
+// Throws FileError (std::errc::file_too_large) naming `path` when `contents` is larger than
+// `maxBytes`: a writer calls it first so that it never replaces a readable file with one that
+// its own reader, capped at `maxBytes`, would refuse.
+void refuseWriteBeyond(const std::filesystem::path& path, std::string_view contents,
+                       std::uintmax_t maxBytes);
+
 // Writes all of `bytes` to the open descriptor `fd`, going on after interruptions and short
 // writes; false (with errno set) when a write fails.
 bool writeAll(int fd, std::string_view bytes);

@@ -316,6 +316,40 @@ bool detail::hasParsePadding(const std::string& json) noexcept {
   return json.capacity() - json.size() >= simdjson::SIMDJSON_PADDING;
 }
 
+namespace {
+
+// Whether `e`, when it is a container at nesting level `level`, or a container inside it lies
+// deeper than `maxDepth`. Scalars nest nothing.
+bool nestsTooDeep(element e, std::size_t level) {
+  const bool container = e.type() == element_type::ARRAY || e.type() == element_type::OBJECT;
+  if (!container) return false;
+  if (level > maxDepth) return true;
+  if (e.type() == element_type::ARRAY) {
+    return std::ranges::any_of(e.get_array().value_unsafe(),
+                               [&](element child) { return nestsTooDeep(child, level + 1); });
+  }
+  return std::ranges::any_of(e.get_object().value_unsafe(), [&](const auto& field) {
+    return nestsTooDeep(field.value, level + 1);
+  });
+}
+
+// The parser counts a container as a level only once it holds something: with room for
+// `maxDepth` levels it refuses a document whose containers at level `maxDepth` hold values, and
+// with one level more it takes an empty container at level `maxDepth + 1`. So a document refused
+// as too deep is parsed again with a level to spare, and its containers counted; only documents
+// this close to the limit pay for the second parse.
+simdjson::error_code parseWithLevelToSpare(std::string_view json, bool padded,
+                                           std::optional<simdjson::dom::parser>& parser,
+                                           element& root) {
+  auto& own = parser.emplace();
+  if (own.allocate(json.size(), maxDepth + 1) != simdjson::SUCCESS) throw std::bad_alloc();
+  const auto error = own.parse(json.data(), json.size(), !padded).get(root);
+  if (error != simdjson::SUCCESS) return error;
+  return nestsTooDeep(root, 1) ? simdjson::DEPTH_ERROR : error;
+}
+
+}  // namespace
+
 void detail::parse(std::string_view json, bool padded, DateForm form,
                    void (*callback)(void*, const Value&), void* context) {
   thread_local ThreadParser shared;
@@ -328,8 +362,10 @@ void detail::parse(std::string_view json, bool padded, DateForm form,
   } release{slot};
 
   element root;
-  if (const auto error = slot.parser.parse(json.data(), json.size(), !padded).get(root);
-      error != simdjson::SUCCESS)
+  auto error = slot.parser.parse(json.data(), json.size(), !padded).get(root);
+  std::optional<simdjson::dom::parser> roomier;
+  if (error == simdjson::DEPTH_ERROR) error = parseWithLevelToSpare(json, padded, roomier, root);
+  if (error != simdjson::SUCCESS)
     throw DecodingError(
         DecodingError::Kind::dataCorrupted, "",
         std::string("the data is not valid JSON: ") + simdjson::error_message(error));

@@ -356,13 +356,10 @@ TEST(Json, IllFormedUtf8IsWrittenAsReplacementCharactersSoItReadsBack) {
 }
 
 TEST(Json, MalformedInputFailsAtTheTopLevel) {
-  std::string deep;
-  for (std::size_t i = 0; i < maxDepth + 1; ++i) deep += '[';
-  for (std::size_t i = 0; i < maxDepth + 1; ++i) deep += ']';
   const std::string valid = encode(sampleEntry(), iso);
   for (const std::string& json : {std::string("\"\xff\""), std::string("\"\xc3\""),
                                   std::string("\"\xed\xa0\x80\""),  // encoded surrogate
-                                  deep, valid.substr(0, valid.size() / 2), std::string(""),
+                                  valid.substr(0, valid.size() / 2), std::string(""),
                                   std::string("{\"a\":1} x"), std::string("[1,]")}) {
     try {
       (void)decode<std::vector<sample::Entry>>(json, iso);
@@ -372,11 +369,44 @@ TEST(Json, MalformedInputFailsAtTheTopLevel) {
       EXPECT_EQ(error.path(), "");
     }
   }
-  // Nesting within the limit parses.
-  std::string nested;
-  for (std::size_t i = 0; i < maxDepth - 1; ++i) nested += '[';
-  for (std::size_t i = 0; i < maxDepth - 1; ++i) nested += ']';
-  EXPECT_NO_THROW(read(nested, iso, [](const Value&) {}));
+}
+
+// `levels` arrays or objects inside one another around `inner`.
+std::string nested(std::size_t levels, bool objects, const std::string& inner) {
+  std::string json;
+  for (std::size_t i = 0; i < levels; ++i) json += objects ? "{\"k\":" : "[";
+  json += inner;
+  for (std::size_t i = 0; i < levels; ++i) json += objects ? '}' : ']';
+  return json;
+}
+
+TEST(Json, NestingUpToTheLimitParsesAndDeeperFailsAtTheTopLevel) {
+  struct Case {
+    std::string json;
+    bool parses;
+  };
+  const Case cases[] = {
+      {nested(maxDepth, false, "1"), true},
+      {nested(maxDepth, true, "1"), true},
+      {nested(maxDepth, false, ""), true},
+      {nested(maxDepth - 1, true, "{}"), true},
+      {nested(maxDepth - 1, false, "[1,[]]"), false},  // the empty array is one level too deep
+      {nested(maxDepth + 1, false, ""), false},
+      {nested(maxDepth, true, "{}"), false},
+      {nested(maxDepth + 1, false, "1"), false},
+      {nested(maxDepth + 1, true, "1"), false},
+      {nested(maxDepth * 4, false, ""), false},
+  };
+  for (const auto& c : cases) {
+    try {
+      read(c.json, iso, [](const Value&) {});
+      EXPECT_TRUE(c.parses) << c.json;
+    } catch (const DecodingError& error) {
+      EXPECT_FALSE(c.parses) << c.json;
+      EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+      EXPECT_EQ(error.path(), "");
+    }
+  }
 }
 
 TEST(Json, TopLevelArraysAndPaths) {
