@@ -185,11 +185,7 @@ bool ReviewSnapshotStore::writeFile(const T& value, const fs::path& file) {
   try {
     const std::string bytes = platform::json::encode(value, kDateForm);
     // What the next read would refuse is not written: the previous file stays readable.
-    if (bytes.size() > maxFileSize) {
-      const auto tooLarge = std::make_error_code(std::errc::file_too_large);
-      throw platform::FileError("refusing to write " + file.string() + ": " + tooLarge.message(),
-                                tooLarge);
-    }
+    platform::refuseWriteBeyond(file, bytes, maxFileSize);
     platform::BeforeReplaceHook hook;
     if (beforeReplace_) hook = [&](const fs::path&) { beforeReplace_(file); };
     platform::writeFileAtomically(file, bytes, kFileMode, hook);

@@ -2,7 +2,7 @@
 
 #include "VornKit/model/DueWindow.h"
 #include "VornKit/model/WordLifecycle.h"
-#include "VornKit/review/SaturatingAdd.h"
+#include "VornKit/review/SaturatingSum.h"
 #include "VornKit/review/StreakCalculator.h"
 
 #include <algorithm>
@@ -186,11 +186,14 @@ StatsCalculator::Result StatsCalculator::compute(const std::vector<Word>& words,
     if (thisWeek <= review.reviewedAt && review.reviewedAt <= now) ++result.weeklyReviews;
   }
 
-  std::int64_t correct = 0;
+  SaturatingSum total;
+  SaturatingSum correctSum;
   for (const WordProgress& progress : progresses) {
-    result.totalReviews = saturatingAdd(result.totalReviews, progress.totalReviews);
-    correct = saturatingAdd(correct, progress.correctReviews);
+    total.add(progress.totalReviews);
+    correctSum.add(progress.correctReviews);
   }
+  result.totalReviews = total.value();
+  const std::int64_t correct = correctSum.value();
   if (result.totalReviews >= 1) {
     result.accuracy = static_cast<double>(correct) / static_cast<double>(result.totalReviews);
   }

@@ -57,7 +57,8 @@ struct StatsCalculator {
     std::int64_t totalWords = 0;
     std::int64_t weeklyNewWords = 0;      // created from this week's start up to now
     std::int64_t weeklyReviews = 0;       // stored from this week's start up to now
-    std::int64_t totalReviews = 0;        // over every progress row, held at the int64 maximum
+    std::int64_t totalReviews = 0;        // the exact sum over every progress row, held at an
+                                          // int64 limit only when that sum lies beyond it
     std::optional<double> accuracy;       // correct / total; absent when no review was counted
     std::vector<WeekPoint> masteryCurve;  // oldest week first, at most 520 points
     std::vector<DayCheckin> checkins;     // the last 30 days, today last

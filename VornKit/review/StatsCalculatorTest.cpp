@@ -154,6 +154,16 @@ TEST_F(StatsFixture, CountersSaturateAndAccuracyNeedsAReview) {
       {}, {row(w, now, 1, now, max, max), row(w, now, 1, now, 5, 5)}, {}, now, calendar);
   EXPECT_EQ(big.totalReviews, max);
   EXPECT_EQ(big.accuracy, 1.0);
+  // Held at a limit only where the true sum lies beyond it: a later row may bring it back.
+  const auto min = std::numeric_limits<std::int64_t>::min();
+  const auto total = [&](std::vector<std::int64_t> counts) {
+    std::vector<WordProgress> rows;
+    for (auto count : counts) rows.push_back(row(w, now, 1, now, count, 0));
+    return Stats::compute({}, rows, {}, now, calendar).totalReviews;
+  };
+  EXPECT_EQ(total({max, 1, -1}), max);
+  EXPECT_EQ(total({max, max, min, min}), -2);
+  EXPECT_EQ(total({min, -1}), min);
   EXPECT_FALSE(
       Stats::compute({}, {row(w, now, 1, now, 0, 0)}, {}, now, calendar).accuracy.has_value());
 }
