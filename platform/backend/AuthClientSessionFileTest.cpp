@@ -15,6 +15,8 @@
 #include "platform/http/HttpClient.h"
 #include "testing/FolderOpens.h"
 #include "testing/LoopbackBackend.h"
+#include "testing/ScopedDataHome.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,23 @@ class AuthClientSessionFileTest : public AuthTestFixture {
     const auto text = storage->load();
     if (!text) return std::nullopt;
     return AuthSession::decode(*text, clock->now());
+  }
+
+  // The lock is busy while another holder writes; the caller that `start` starts goes meanwhile
+  // (its screen closed), and gets its cancellation once the lock is free.
+  void cancelWhileLocked(const std::function<TaskHandle(Outcome&)>& start) {
+    auto busy = std::make_optional(FolderLock::tryLock(storage->path().parent_path()));
+    ASSERT_TRUE(busy->held());
+    platform::testing::FolderOpens attempts(storage->path().parent_path());
+    Outcome outcome;
+    const auto caller = start(outcome);
+    ASSERT_TRUE(attempts.await(2)) << "the write did not wait for the lock";
+    caller.cancel();
+    runUntil([&] { return outcome.done.load(); }, 250ms);
+    busy.reset();
+    ASSERT_TRUE(runUntil([&] { return outcome.done.load(); }));
+    ASSERT_TRUE(outcome.failure) << "the cancelled caller got a result";
+    EXPECT_THROW(std::rethrow_exception(outcome.failure), CancellationError);
   }
 
   // Sends a refresh of `session` past the client, as another holder would: its token is spent.
@@ -395,32 +414,13 @@ TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWait
   playAll(cases);
 }
 
-void expectCancellation(const Outcome& outcome) {
-  ASSERT_TRUE(outcome.failure) << "the cancelled caller got a result";
-  EXPECT_THROW(std::rethrow_exception(outcome.failure), CancellationError);
-}
-
-// The faults a user met with two holders on one file: a sign-in or sign-out whose caller goes
-// while it waits for the lock, a sign-in that cannot be written, a sign-in that the server ended,
-// and a refresh that outlasts the wait its callers used to have.
+// The faults a user met with two holders on one file: a sign-in whose caller goes while it waits
+// for the lock, a sign-in that cannot be written, a sign-in that the server ended, and a refresh
+// that outlasts the wait its callers used to have.
 TEST_F(AuthClientSessionFileTest,
        SignInAndSignOutReachTheFileAnEndedSignInLeavesNoneAndNoTokenIsSentTwice) {
   const auto folder = storage->path().parent_path();
   const std::string secondUser = "second@example.com";
-  // The lock is busy while another holder writes; the caller goes meanwhile (its screen closed).
-  const auto cancelWhileLocked = [&](const auto& start) {
-    auto busy = std::make_optional(FolderLock::tryLock(folder));
-    ASSERT_TRUE(busy->held());
-    platform::testing::FolderOpens attempts(folder);
-    Outcome outcome;
-    const auto caller = start(outcome);
-    ASSERT_TRUE(attempts.await(2)) << "the write did not wait for the lock";
-    caller.cancel();
-    runUntil([&] { return outcome.done.load(); }, 250ms);
-    busy.reset();
-    ASSERT_TRUE(runUntil([&] { return outcome.done.load(); }));
-    expectCancellation(outcome);
-  };
   const std::vector<Case> cases = {
       {"a sign-in whose caller is cancelled while it waits for the lock", false,
        [&] {
@@ -437,15 +437,6 @@ TEST_F(AuthClientSessionFileTest,
          ASSERT_TRUE(stored());
          EXPECT_EQ(stored(), other.client->currentSession());
          EXPECT_EQ(stored()->user.email, secondUser);
-       }},
-      {"a sign-out whose caller is cancelled while it waits for the lock", false,
-       [&] {
-         signIn();
-         cancelWhileLocked(
-             [&](Outcome& outcome) { return spawnDetached(signOutInto(client, outcome)); });
-         EXPECT_EQ(client->currentSession(), std::nullopt);
-         EXPECT_EQ(stored(), std::nullopt);
-         EXPECT_EQ(anotherHolder().client->currentSession(), std::nullopt);
        }},
       {"a sign-in whose session cannot be written", false,
        [&] {
@@ -493,6 +484,51 @@ TEST_F(AuthClientSessionFileTest,
          EXPECT_EQ(requestsTo("/auth/v1/token"), refreshes + 1) << "the token went out twice";
          EXPECT_EQ(second.session, first.session);
          EXPECT_EQ(stored(), first.session);
+       }},
+  };
+  playAll(cases);
+}
+
+// Another holder keeps the session folder locked past every bound (a stopped process, a frozen
+// container): neither a sign-out whose caller goes meanwhile nor a start leaves its work undone or
+// waits for it.
+TEST_F(AuthClientSessionFileTest, TheNextStartFindsTheNewestChoiceWhateverAStalledHolderDoes) {
+  const auto first = sessionOf(auth.issueSession(email), email);
+  const std::vector<Case> cases = {
+      {"a global sign-out whose caller is cancelled while it waits for the lock", false,
+       [&] {
+         const auto signedIn = signIn();
+         const auto logouts = requestsTo("/auth/v1/logout");
+         cancelWhileLocked(
+             [&](Outcome& outcome) { return spawnDetached(signOutInto(client, outcome)); });
+         EXPECT_EQ(client->currentSession(), std::nullopt);
+         EXPECT_EQ(stored(), std::nullopt);
+         ASSERT_TRUE(runUntil([&] { return requestsTo("/auth/v1/logout") == logouts + 1; }))
+             << "the other devices stay signed in";
+         EXPECT_EQ(server.requests().back().header("Authorization"),
+                   "Bearer " + signedIn.accessToken);
+       }},
+      {"a start while another process keeps the session folder locked", false,
+       [&] {
+         platform::testing::TemporaryDirectory home;
+         const platform::testing::ScopedDataHome dataHome(home.path());
+         const auto defaultFolder = keychain::SessionFile::defaultFolder();
+         std::filesystem::create_directories(defaultFolder);
+         std::filesystem::permissions(defaultFolder, std::filesystem::perms::owner_all);
+         // The session of the older key, which every start removes.
+         const auto unbound = defaultFolder / "sb-127-auth-token.json";
+         writeFileAtomically(
+             unbound, first.encode(),
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         const auto held = FolderLock::tryLock(defaultFolder);
+         ASSERT_TRUE(held.held());
+         const auto start = std::chrono::steady_clock::now();
+         AuthClient::install(BackendClient::create(
+             server.url(), std::string(platform::testing::LoopbackBackend::publishableKey),
+             http::HttpClient::create()));
+         EXPECT_LT(std::chrono::steady_clock::now() - start, SessionHolder::lockWait / 2)
+             << "the start waited for the lock";
+         EXPECT_FALSE(std::filesystem::exists(unbound)) << "the older key's session stays";
        }},
   };
   playAll(cases);
