@@ -64,7 +64,8 @@ struct AuthClientOptions {
   // Whether the first event of a stream carries the stored session as stored, or only a session
   // that is still valid.
   bool emitLocalSessionAsInitialSession = false;
-  // Now, for the expiry of tokens; the system clock by default.
+  // Now, for the expiry of tokens and the moment of a sign-in or sign-out; the system clock by
+  // default.
   std::shared_ptr<const Clock> clock;
 };
 
