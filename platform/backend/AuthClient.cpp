@@ -51,10 +51,11 @@ std::string unboundStorageKey(const std::string& baseURL) {
 
 // A file kept under the old key cannot say which backend its tokens belong to, so it is never
 // read; it is removed with its temporaries, so that no copy of tokens outlives the change, and
-// the user signs in once more.
+// the user signs in once more. No holder writes it any more, so there is no lock to wait for:
+// a start never waits for another holder, however long that one keeps the folder locked.
 void removeUnboundSession(const std::filesystem::path& folder, const std::string& baseURL) {
   try {
-    keychain::SessionFile(folder, unboundStorageKey(baseURL)).remove();
+    keychain::SessionFile(folder, unboundStorageKey(baseURL)).unguardedChange(false).remove();
   } catch (const std::exception&) {
     // It stays, and is never read.
   }
@@ -456,31 +457,44 @@ Task<void> AuthClient::signOut(SignOutScope scope) {
 Task<void> AuthClient::signOutBody(SignOutScope scope) {
   const auto signedIn = currentSession();
   if (!signedIn) co_return;
-  std::string accessToken;
-  if (scope == SignOutScope::others) {
-    // A valid token, so that the server ends the sessions; an expired one it would refuse.
-    try {
-      auto pending = sessionBody();
-      accessToken = (co_await std::move(pending)).accessToken;
-    } catch (const CancellationError&) {
-      throw;
-    } catch (...) {
-      const auto current = currentSession();
-      if (!current) co_return;
-      accessToken = current->accessToken;
-    }
-  } else {
-    // Forgotten before anything is awaited, the lock on the session folder included.
+  if (scope != SignOutScope::others) {
+    // Forgotten before anything is awaited, the lock on the session folder included. The file and
+    // the server then hear of it whatever happens to the caller, who sees its cancellation after.
     keep(std::nullopt, AuthChangeEvent::signedOut);
-    auto removing = holder_->replace(std::nullopt);
-    co_await std::move(removing);
+    auto ending = uncancelled(endSessions(scope, *signedIn));
+    co_await std::move(ending);
     co_await checkCancellation();
-    auto pending = signOutToken(*signedIn);
-    accessToken = co_await std::move(pending);
+    co_return;
   }
+  // A valid token, so that the server ends the sessions; an expired one it would refuse.
+  std::string accessToken;
+  try {
+    auto pending = sessionBody();
+    accessToken = (co_await std::move(pending)).accessToken;
+  } catch (const CancellationError&) {
+    throw;
+  } catch (...) {
+    const auto current = currentSession();
+    if (!current) co_return;
+    accessToken = current->accessToken;
+  }
+  auto ending = sendLogout(scope, std::move(accessToken));
+  co_await std::move(ending);
+}
+
+Task<void> AuthClient::endSessions(SignOutScope scope, AuthSession signedIn) {
+  auto removing = holder_->replace(std::nullopt);
+  co_await std::move(removing);
+  auto pending = signOutToken(std::move(signedIn));
+  auto accessToken = co_await std::move(pending);
+  auto ending = sendLogout(scope, std::move(accessToken));
+  co_await std::move(ending);
+}
+
+Task<void> AuthClient::sendLogout(SignOutScope scope, std::string accessToken) {
   auto logout = request("POST", "logout");
   logout.query.push_back({"scope", std::string(rawValue(scope))});
-  logout.bearerToken = accessToken;
+  logout.bearerToken = std::move(accessToken);
   try {
     auto pending = send(std::move(logout));
     co_await std::move(pending);

@@ -55,7 +55,8 @@ struct AuthClientOptions {
   // the backend's whole origin, "<scheme>_<host>_<port>.json" (e.g. "https_abc.example_443"), so
   // a client never loads, sends or removes the session of another backend. A file of the older
   // name "sb-<first label of the host>-auth-token.json", which backends sharing that label
-  // shared, is removed unread when the client is installed: the user signs in once more.
+  // shared, is removed unread when the client is installed, without waiting for the folder's
+  // lock: the user signs in once more.
   std::shared_ptr<keychain::SessionFile> storage;
   AuthFlowType flowType = AuthFlowType::implicit;
   // Refresh the access token on use when it is about to expire.
@@ -63,7 +64,8 @@ struct AuthClientOptions {
   // Whether the first event of a stream carries the stored session as stored, or only a session
   // that is still valid.
   bool emitLocalSessionAsInitialSession = false;
-  // Now, for the expiry of tokens; the system clock by default.
+  // Now, for the expiry of tokens and the moment of a sign-in or sign-out; the system clock by
+  // default.
   std::shared_ptr<const Clock> clock;
 };
 
@@ -138,9 +140,9 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   // called with a valid access token: the one held, or the result of a refresh when it is about to
   // expire, awaited at most `signOutTokenWait` (after that the token held is sent). Nothing is sent
   // when nobody is signed in. The server's "already gone" answers (401, 403, 404) are no failure;
-  // others are thrown. The removal is not cancelled with the caller: a caller cancelled before
-  // the server is called gets CancellationError once the file is removed, and the server is then
-  // not called.
+  // others are thrown. For global and local neither the removal nor the server's call is
+  // cancelled with the caller: a caller cancelled meanwhile gets CancellationError once the
+  // server has answered (or the call's failure).
   Task<void> signOut(SignOutScope scope = SignOutScope::global);
 
   // A new stream of auth events: first initialSession with the session that is valid now (or
@@ -191,8 +193,11 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   Task<AuthResponse> verifyBody(BackendRequest request);
   Task<AuthSession> sessionFromURLBody(std::string url);
   Task<void> signOutBody(SignOutScope scope);
+  // The stored session removed and `signedIn`'s sessions ended on the server by `scope`.
+  Task<void> endSessions(SignOutScope scope, AuthSession signedIn);
   // The access token to end `signedIn`'s sessions with: its own while valid, else a refresh's.
   Task<std::string> signOutToken(AuthSession signedIn);
+  Task<void> sendLogout(SignOutScope scope, std::string accessToken);
 
   // Keeps `session` in memory and sends `event` to every stream; the file is left alone.
   void keep(std::optional<AuthSession> session, std::optional<AuthChangeEvent> event);

@@ -15,22 +15,38 @@
 #include "platform/http/HttpClient.h"
 #include "testing/FolderOpens.h"
 #include "testing/LoopbackBackend.h"
+#include "testing/ScopedDataHome.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+extern char** environ;
+
 namespace platform::backend {
+
+// Whose session, in a failure's message (never its tokens).
+void PrintTo(const AuthSession& session, std::ostream* out) {
+  *out << "the session of " << session.user.email.value_or("(no e-mail)");
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -108,10 +124,33 @@ class AuthClientSessionFileTest : public AuthTestFixture {
     }
   }
 
-  std::optional<AuthSession> stored() const {
-    const auto text = storage->load();
-    if (!text) return std::nullopt;
-    return AuthSession::decode(*text, clock->now());
+  // A holder of the session file on a file object of its own, as another process has one, whose
+  // writes wait at most `lockWait` for the lock.
+  std::shared_ptr<SessionHolder> holderOf(
+      std::chrono::milliseconds lockWait = SessionHolder::lockWait) const {
+    auto file = std::make_shared<keychain::SessionFile>(storage->path().parent_path(),
+                                                        "sb-test-auth-token");
+    return std::make_shared<SessionHolder>(file, clock, AuthClient::expiryMargin, lockWait);
+  }
+
+  // What the next start finds.
+  std::optional<AuthSession> stored() const { return holderOf()->load(); }
+
+  // The lock is busy while another holder writes; the caller that `start` starts goes meanwhile
+  // (its screen closed), and gets its cancellation once the lock is free.
+  void cancelWhileLocked(const std::function<TaskHandle(Outcome&)>& start) {
+    auto busy = std::make_optional(FolderLock::tryLock(storage->path().parent_path()));
+    ASSERT_TRUE(busy->held());
+    platform::testing::FolderOpens attempts(storage->path().parent_path());
+    Outcome outcome;
+    const auto caller = start(outcome);
+    ASSERT_TRUE(attempts.await(2)) << "the write did not wait for the lock";
+    caller.cancel();
+    runUntil([&] { return outcome.done.load(); }, 250ms);
+    busy.reset();
+    ASSERT_TRUE(runUntil([&] { return outcome.done.load(); }));
+    ASSERT_TRUE(outcome.failure) << "the cancelled caller got a result";
+    EXPECT_THROW(std::rethrow_exception(outcome.failure), CancellationError);
   }
 
   // Sends a refresh of `session` past the client, as another holder would: its token is spent.
@@ -243,9 +282,7 @@ TEST_F(AuthClientSessionFileTest,
     Outcome signOut;
     const auto start = std::chrono::steady_clock::now();
     spawnDetached(signOutInto(client, signOut));
-    EXPECT_TRUE(runUntil(
-        [&] { return !std::filesystem::exists(storage->path()) && !client->currentSession(); },
-        1000ms));
+    EXPECT_TRUE(runUntil([&] { return keepsNoSession() && !client->currentSession(); }, 1000ms));
     ASSERT_TRUE(runUntil([&] { return signOut.done && refresh.done; }, 15'000ms));
     EXPECT_FALSE(signOut.failure) << describeFailure(signOut.failure);
     if (!c.endsWithTheRefreshedToken) {
@@ -253,7 +290,7 @@ TEST_F(AuthClientSessionFileTest,
     }
 
     // The held refresh has answered by now: nothing came back.
-    EXPECT_FALSE(std::filesystem::exists(storage->path()));
+    EXPECT_TRUE(keepsNoSession());
     EXPECT_EQ(client->currentSession(), std::nullopt);
     EXPECT_EQ(anotherHolder().client->currentSession(), std::nullopt);
     const auto logout = server.requests().back();
@@ -366,10 +403,10 @@ TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWait
          ASSERT_TRUE(runUntil([&] { return request.done.load(); }, 1000ms))
              << "a request waits behind the sign-out";
          EXPECT_THROW(std::rethrow_exception(request.failure), AuthError);
-         EXPECT_TRUE(std::filesystem::exists(storage->path()));
+         EXPECT_EQ(stored(), std::nullopt) << "the next start comes up signed in";
          stalled.reset();
          ASSERT_TRUE(runUntil([&] { return signOut.done.load(); }));
-         EXPECT_FALSE(std::filesystem::exists(storage->path()));
+         EXPECT_TRUE(keepsNoSession());
        }},
       {"the folder is replaced while sign-out waits for its lock", false,
        [&] {
@@ -388,39 +425,20 @@ TEST_F(AuthClientSessionFileTest, NoHolderSignsOutWronglySpendsASpentTokenOrWait
              ::renameat2(AT_FDCWD, restored.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE), 0);
          held.reset();
          ASSERT_TRUE(runUntil([&] { return signOut.done.load(); }));
-         EXPECT_FALSE(std::filesystem::exists(storage->path())) << "the tokens outlive sign-out";
+         EXPECT_TRUE(keepsNoSession()) << "the tokens outlive sign-out";
          std::filesystem::remove_all(restored);
        }},
   };
   playAll(cases);
 }
 
-void expectCancellation(const Outcome& outcome) {
-  ASSERT_TRUE(outcome.failure) << "the cancelled caller got a result";
-  EXPECT_THROW(std::rethrow_exception(outcome.failure), CancellationError);
-}
-
-// The faults a user met with two holders on one file: a sign-in or sign-out whose caller goes
-// while it waits for the lock, a sign-in that cannot be written, a sign-in that the server ended,
-// and a refresh that outlasts the wait its callers used to have.
+// The faults a user met with two holders on one file: a sign-in whose caller goes while it waits
+// for the lock, a sign-in that cannot be written, a sign-in that the server ended, and a refresh
+// that outlasts the wait its callers used to have.
 TEST_F(AuthClientSessionFileTest,
        SignInAndSignOutReachTheFileAnEndedSignInLeavesNoneAndNoTokenIsSentTwice) {
   const auto folder = storage->path().parent_path();
   const std::string secondUser = "second@example.com";
-  // The lock is busy while another holder writes; the caller goes meanwhile (its screen closed).
-  const auto cancelWhileLocked = [&](const auto& start) {
-    auto busy = std::make_optional(FolderLock::tryLock(folder));
-    ASSERT_TRUE(busy->held());
-    platform::testing::FolderOpens attempts(folder);
-    Outcome outcome;
-    const auto caller = start(outcome);
-    ASSERT_TRUE(attempts.await(2)) << "the write did not wait for the lock";
-    caller.cancel();
-    runUntil([&] { return outcome.done.load(); }, 250ms);
-    busy.reset();
-    ASSERT_TRUE(runUntil([&] { return outcome.done.load(); }));
-    expectCancellation(outcome);
-  };
   const std::vector<Case> cases = {
       {"a sign-in whose caller is cancelled while it waits for the lock", false,
        [&] {
@@ -437,15 +455,6 @@ TEST_F(AuthClientSessionFileTest,
          ASSERT_TRUE(stored());
          EXPECT_EQ(stored(), other.client->currentSession());
          EXPECT_EQ(stored()->user.email, secondUser);
-       }},
-      {"a sign-out whose caller is cancelled while it waits for the lock", false,
-       [&] {
-         signIn();
-         cancelWhileLocked(
-             [&](Outcome& outcome) { return spawnDetached(signOutInto(client, outcome)); });
-         EXPECT_EQ(client->currentSession(), std::nullopt);
-         EXPECT_EQ(stored(), std::nullopt);
-         EXPECT_EQ(anotherHolder().client->currentSession(), std::nullopt);
        }},
       {"a sign-in whose session cannot be written", false,
        [&] {
@@ -493,6 +502,199 @@ TEST_F(AuthClientSessionFileTest,
          EXPECT_EQ(requestsTo("/auth/v1/token"), refreshes + 1) << "the token went out twice";
          EXPECT_EQ(second.session, first.session);
          EXPECT_EQ(stored(), first.session);
+       }},
+  };
+  playAll(cases);
+}
+
+// Waits until `done()` while the main actor stands still: what a holder left on the main actor
+// gets no turn meanwhile.
+void waitWithoutMainActor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + platform::testing::defaultTimeout;
+  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(done()) << "still pending";
+}
+
+// Runs `task` on the pool to its end while the main actor stands still.
+void runWithoutMainActor(Task<void> task) {
+  Outcome outcome;
+  spawnDetached(recordInto(nullptr, std::move(task), outcome));
+  waitWithoutMainActor([&] { return outcome.done.load(); });
+  EXPECT_FALSE(outcome.failure) << describeFailure(outcome.failure);
+}
+
+// Runs `program` with `arguments` and gives how long it took to exit after it printed `line`,
+// or nothing when it printed no such line or failed.
+std::optional<std::chrono::steady_clock::duration> exitAfterLine(const std::string& program,
+                                                                 std::vector<std::string> arguments,
+                                                                 const std::string& line) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  arguments.insert(arguments.begin(), program);
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const bool started =
+      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  std::optional<std::chrono::steady_clock::time_point> printed;
+  std::string output;
+  char buffer[256];
+  for (ssize_t got; started && (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+    output.append(buffer, static_cast<std::size_t>(got));
+    if (!printed && output.find(line + "\n") != std::string::npos)
+      printed = std::chrono::steady_clock::now();
+  }
+  ::close(ends[0]);
+  int status = 0;
+  if (!started || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0 || !printed)
+    return std::nullopt;
+  return std::chrono::steady_clock::now() - *printed;
+}
+
+// Three holders on one file, one of them stalled inside its change past the lock's bound (a
+// stopped process, a frozen container, an fsync that hangs on network storage): the user signs in
+// as second@ in holder A meanwhile, which must go on without the lock, and then signs out or in
+// as third@ in C, or another holder refreshes second@'s session. Whatever the stalled holder
+// lands late and whatever order the others get the lock in, the next start finds the user's
+// newest choice; neither the app's exit, a cancelled sign-out nor a start waits for the lock.
+TEST_F(AuthClientSessionFileTest, TheNextStartFindsTheNewestChoiceWhateverAStalledHolderDoes) {
+  const auto folder = storage->path().parent_path();
+  const auto first = sessionOf(auth.issueSession(email), email);
+  const auto second = sessionOf(auth.issueSession("second@example.com"), "second@example.com");
+  const auto third = sessionOf(auth.issueSession("third@example.com"), "third@example.com");
+  const auto always = [] { return true; };
+  constexpr auto shortBound = 100ms;
+  struct Stall {
+    std::optional<FolderLock> lock;
+    // The stalled holder goes on: it lands the older change it began before the user chose, and
+    // lets go of the lock.
+    void goOn(const std::filesystem::path& path, const std::optional<AuthSession>& older) {
+      if (older)
+        writeFileAtomically(
+            path, older->encode(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      lock.reset();
+    }
+  };
+  // First@ is signed in and another holder stalls inside its change; A signs in as second@
+  // meanwhile.
+  const auto stallAndSignInAsSecond = [&] {
+    run(holderOf()->replace(first));
+    const auto a = holderOf(shortBound);
+    EXPECT_EQ(a->load(), first);
+    Stall stall{FolderLock::tryLock(folder)};
+    EXPECT_TRUE(stall.lock->held());
+    run(a->replace(second));
+    return std::make_pair(a, std::move(stall));
+  };
+  // What A left behind gets its turn, and the next start finds `newest`.
+  const auto nextStartFinds = [&](const std::optional<AuthSession>& newest) {
+    platform::testing::runFor(200ms);
+    EXPECT_EQ(stored(), newest);
+  };
+  enum class When { afterTheStall, waitingForTheLock, pastItsBoundToo };
+  const auto newerChoice = [&](When when, std::optional<AuthSession> choice) {
+    return [&, when, choice] {
+      auto [a, stall] = stallAndSignInAsSecond();
+      const auto c = holderOf(when == When::pastItsBoundToo ? shortBound : SessionHolder::lockWait);
+      switch (when) {
+        case When::afterTheStall:
+          stall.goOn(storage->path(), first);
+          runWithoutMainActor(c->replace(choice));
+          break;
+        case When::waitingForTheLock: {
+          platform::testing::FolderOpens attempts(folder);
+          Outcome waited;
+          spawnDetached(recordInto(c, c->replace(choice), waited));
+          ASSERT_TRUE(attempts.await(4)) << "C did not wait for the lock";
+          stall.goOn(storage->path(), first);
+          waitWithoutMainActor([&] { return waited.done.load(); });
+          break;
+        }
+        case When::pastItsBoundToo:
+          runWithoutMainActor(c->replace(choice));
+          stall.goOn(storage->path(), first);
+          waitWithoutMainActor([&] { return stored() == choice; });
+          break;
+      }
+      nextStartFinds(choice);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a sign-out after the stall", false, newerChoice(When::afterTheStall, std::nullopt)},
+      {"a sign-in as third@ after the stall", false, newerChoice(When::afterTheStall, third)},
+      {"a sign-out that waited for the lock", false,
+       newerChoice(When::waitingForTheLock, std::nullopt)},
+      {"a sign-in as third@ that waited for the lock", false,
+       newerChoice(When::waitingForTheLock, third)},
+      {"a sign-out past its bound too", false, newerChoice(When::pastItsBoundToo, std::nullopt)},
+      {"a sign-in as third@ past its bound too", false, newerChoice(When::pastItsBoundToo, third)},
+      {"a refresh of the chosen session that another holder stored", false,
+       [&] {
+         auto [a, stall] = stallAndSignInAsSecond();
+         stall.goOn(storage->path(), std::nullopt);
+         const auto d = holderOf();
+         EXPECT_EQ(d->load(), second);
+         const auto refreshed =
+             sessionOf(auth.issueSession("second@example.com"), "second@example.com");
+         runWithoutMainActor(d->storeRefreshed(refreshed, second, always));
+         nextStartFinds(refreshed);
+       }},
+      {"the app quits while another holder stays stopped", false,
+       [&] {
+         run(holderOf()->replace(first));
+         Stall stall{FolderLock::tryLock(folder)};
+         ASSERT_TRUE(stall.lock->held());
+         const auto exit = exitAfterLine(VORN_SESSION_CHILD,
+                                         {folder.string(), "sb-test-auth-token", second.encode(),
+                                          std::to_string(shortBound.count())},
+                                         "signed in");
+         ASSERT_TRUE(exit) << "the app did not sign in and exit cleanly";
+         EXPECT_LT(*exit, SessionHolder::lockWait / 2) << "the exit waited for the stalled holder";
+         stall.goOn(storage->path(), first);
+         EXPECT_EQ(stored(), second);
+       }},
+      {"a global sign-out whose caller is cancelled while it waits for the lock", false,
+       [&] {
+         const auto signedIn = signIn();
+         const auto logouts = requestsTo("/auth/v1/logout");
+         cancelWhileLocked(
+             [&](Outcome& outcome) { return spawnDetached(signOutInto(client, outcome)); });
+         EXPECT_EQ(client->currentSession(), std::nullopt);
+         EXPECT_EQ(stored(), std::nullopt);
+         ASSERT_TRUE(runUntil([&] { return requestsTo("/auth/v1/logout") == logouts + 1; }))
+             << "the other devices stay signed in";
+         EXPECT_EQ(server.requests().back().header("Authorization"),
+                   "Bearer " + signedIn.accessToken);
+       }},
+      {"a start while another process keeps the session folder locked", false,
+       [&] {
+         platform::testing::TemporaryDirectory home;
+         const platform::testing::ScopedDataHome dataHome(home.path());
+         const auto defaultFolder = keychain::SessionFile::defaultFolder();
+         std::filesystem::create_directories(defaultFolder);
+         std::filesystem::permissions(defaultFolder, std::filesystem::perms::owner_all);
+         // The session of the older key, which every start removes.
+         const auto unbound = defaultFolder / "sb-127-auth-token.json";
+         writeFileAtomically(
+             unbound, first.encode(),
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         const auto held = FolderLock::tryLock(defaultFolder);
+         ASSERT_TRUE(held.held());
+         const auto start = std::chrono::steady_clock::now();
+         AuthClient::install(BackendClient::create(
+             server.url(), std::string(platform::testing::LoopbackBackend::publishableKey),
+             http::HttpClient::create()));
+         EXPECT_LT(std::chrono::steady_clock::now() - start, SessionHolder::lockWait / 2)
+             << "the start waited for the lock";
+         EXPECT_FALSE(std::filesystem::exists(unbound)) << "the older key's session stays";
        }},
   };
   playAll(cases);

@@ -181,7 +181,7 @@ TEST_F(AuthClientTest, ASessionThatCannotBeRefreshedFailsRequestsInsteadOfSendin
   }
   EXPECT_TRUE(tableBearers().empty());
   EXPECT_EQ(client->currentSession(), std::nullopt);
-  EXPECT_FALSE(std::filesystem::exists(storage->path()));
+  EXPECT_TRUE(keepsNoSession());
   const auto changes = take(events, 2);
   ASSERT_EQ(changes.size(), 2u);
   EXPECT_EQ(changes[0].event, AuthChangeEvent::initialSession);
@@ -278,7 +278,7 @@ TEST_F(AuthClientTest, SignOutEndsTheSessionsByScopeAndForgetsTheStoredOne) {
   EXPECT_EQ(logout.queryValue("scope"), "global");
   EXPECT_EQ(auth.liveSessionCount(), 0u);
   EXPECT_EQ(client->currentSession(), std::nullopt);
-  EXPECT_FALSE(std::filesystem::exists(storage->path()));
+  EXPECT_TRUE(keepsNoSession());
   run(readWords());
   EXPECT_EQ(tableBearers().back(), "Bearer " + key);
 

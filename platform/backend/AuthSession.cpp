@@ -44,17 +44,15 @@ AuthSession AuthSession::decode(std::string_view text, Date now) {
           std::move(answer.refreshToken), std::move(answer.user)};
 }
 
-std::string AuthSession::encode() const {
-  json::Writer w(json::DateForm::iso8601);
-  w.beginObject();
+std::string AuthSession::encode() const { return json::encode(*this, json::DateForm::iso8601); }
+
+void AuthSession::toJSON(json::Writer& w) const {
   w.field("access_token", accessToken);
   w.field("token_type", tokenType);
   w.field("expires_in", expiresIn);
   w.field("expires_at", expiresAt.unixTime());
   w.field("refresh_token", refreshToken);
   w.field("user", user);
-  w.endObject();
-  return w.take();
 }
 
 }  // namespace platform::backend

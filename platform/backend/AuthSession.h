@@ -43,6 +43,8 @@ struct AuthSession {
   static AuthSession decode(std::string_view json, Date now);
   // The stored form, the server's keys.
   std::string encode() const;
+  // Those keys, as members of the object `writer` has open.
+  void toJSON(json::Writer& writer) const;
 
   friend bool operator==(const AuthSession&, const AuthSession&) = default;
 };

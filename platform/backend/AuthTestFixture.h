@@ -6,8 +6,10 @@
 
 #include "platform/backend/AuthClient.h"
 #include "platform/backend/BackendClient.h"
+#include "platform/backend/SessionHolder.h"
 #include "platform/concurrency/AsyncStream.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Files.h"
 #include "platform/http/HttpClient.h"
 #include "platform/keychain/SessionFile.h"
 #include "testing/LoopbackAuth.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +76,20 @@ class AuthTestFixture : public ::testing::Test {
         bearers.push_back(request.header("Authorization").value_or(""));
     }
     return bearers;
+  }
+
+  // Whether the session folder keeps no session: the next start finds none, and no file there
+  // holds a token of one.
+  bool keepsNoSession() const {
+    if (SessionHolder(storage, clock, AuthClient::expiryMargin).load()) return false;
+    const auto folder = storage->path().parent_path();
+    if (!std::filesystem::exists(folder)) return true;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.is_regular_file() &&
+          platform::readFile(entry.path()).find("refresh_token") != std::string::npos)
+        return false;
+    }
+    return true;
   }
 
   std::size_t requestsTo(std::string_view path) const {

@@ -1,14 +1,14 @@
 #include "platform/backend/SessionHolder.h"
 
-#include "platform/concurrency/Spawn.h"
+#include "platform/concurrency/Cancellation.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/JsonError.h"
 #include "platform/foundation/LockWait.h"
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
 
 namespace platform::backend {
 namespace {
@@ -16,8 +16,7 @@ namespace {
 using keychain::SessionFile;
 
 void reportFailedWrite(const std::exception& error) {
-  // The session stays in effect for this run; the next start finds the older file, or none when
-  // a sign-in could not replace it.
+  // The session stays in effect for this run; the next start finds what the file holds.
   diagnostic(std::string("The sign-in session could not be kept: ") + error.what());
 }
 
@@ -27,12 +26,13 @@ void reportLockWaitedOut(const SessionFile& file, std::chrono::milliseconds boun
              std::to_string(bound.count()) + " ms: " + std::string(outcome));
 }
 
-// A pause between tries of the lock that the caller's cancellation does not cut short: a write
-// that has begun runs to its end or its bound whatever happens to the task awaiting it.
-Task<void> pauseUncancelled(boost::asio::steady_timer& timer, std::chrono::milliseconds length) {
-  timer.expires_after(length);
-  co_await timer.async_wait(boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(),
-                                                                boost::asio::use_awaitable));
+// A stored text as a choice; nothing for a garbled one.
+std::optional<StoredChoice> choiceIn(const std::string& text, Date now) {
+  try {
+    return StoredChoice::decode(text, now);
+  } catch (const json::DecodingError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -45,16 +45,39 @@ SessionHolder::SessionHolder(std::shared_ptr<keychain::SessionFile> file,
       expiryMargin_(expiryMargin),
       lockWait_(lockWait) {}
 
-std::optional<AuthSession> SessionHolder::sessionIn(
-    const std::optional<std::string>& stored) const {
-  if (!stored) return std::nullopt;
-  try {
-    return AuthSession::decode(*stored, clock_->now());
-  } catch (const json::DecodingError&) {
+SessionHolder::Newest SessionHolder::newestOf(const SessionFile::Contents& contents) const {
+  const auto now = clock_->now();
+  Newest newest;
+  if (contents.text) {
+    auto stored = choiceIn(*contents.text, now);
     // A garbled file is no session; it stays where it is for the user to look at, and is
-    // replaced only by the next sign-in.
-    return std::nullopt;
+    // replaced only by the next choice.
+    newest.unreadable = !stored;
+    if (stored) newest.choice = std::move(*stored);
   }
+  for (std::size_t index = 0; index < contents.asides.size(); ++index) {
+    auto aside = choiceIn(contents.asides[index].text, now);
+    if (!aside || !aside->newerThan(newest.choice)) continue;
+    newest.choice = std::move(*aside);
+    newest.aside = index;
+  }
+  return newest;
+}
+
+StoredChoice SessionHolder::read() const { return newestOf(file_->contents()).choice; }
+
+StoredChoice SessionHolder::moveNewestIn(const SessionFile::Change& change) const {
+  const auto contents = change.contents();
+  auto newest = newestOf(contents);
+  try {
+    if (newest.aside) change.save(contents.asides[*newest.aside].text);
+    // Each of them is that newest choice, in the file now, or older than it.
+    for (const auto& aside : contents.asides) change.removeAside(aside.name);
+  } catch (const std::exception& error) {
+    // What stays beside the file is read as before and moved in by a later change.
+    reportFailedWrite(error);
+  }
+  return std::move(newest.choice);
 }
 
 bool SessionHolder::isSuccessor(const std::optional<AuthSession>& stored,
@@ -69,15 +92,16 @@ void SessionHolder::setKnown(std::optional<std::string> refreshToken) {
 }
 
 std::optional<AuthSession> SessionHolder::load() {
-  const auto text = file_->load();
-  auto stored = sessionIn(text);
-  if (text && !stored) diagnostic("The stored sign-in session could not be read; signed out.");
+  auto newest = newestOf(file_->contents());
+  if (newest.unreadable && !newest.aside)
+    diagnostic("The stored sign-in session could not be read; signed out.");
+  auto& stored = newest.choice.session;
   setKnown(stored ? std::optional(stored->refreshToken) : std::nullopt);
-  return stored;
+  return std::move(stored);
 }
 
 SessionHolder::Refresh SessionHolder::beforeRefresh(const AuthSession& held) {
-  const auto stored = sessionIn(file_->load());
+  const auto stored = read().session;
   std::lock_guard lock(mutex_);
   if (!isSuccessor(stored, held)) return {std::nullopt, held};
   known_ = stored->refreshToken;
@@ -85,39 +109,30 @@ SessionHolder::Refresh SessionHolder::beforeRefresh(const AuthSession& held) {
   return {stored, *stored};
 }
 
-Task<bool> SessionHolder::withChange(bool forWrite,
-                                     std::function<void(const SessionFile::Change&)> act) {
+bool SessionHolder::changeNow(bool forWrite, const Act& act) {
+  // The change holds a mutex: it lives only in this synchronous step, never across a wait.
+  const auto change = file_->tryChange(forWrite);
+  if (!change) return false;
+  act(*change, moveNewestIn(*change));
+  return true;
+}
+
+Task<bool> SessionHolder::withChange(bool forWrite, Act act) {
   LockWait wait(lockWait_);
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
   for (;;) {
-    // The change holds a mutex: it lives only in this synchronous step, never across a wait.
-    const bool done = [&] {
-      const auto change = file_->tryChange(forWrite);
-      if (change) {
-        settlePending(*change);
-        act(*change);
-      }
-      return change.has_value();
-    }();
-    if (done) co_return true;
+    if (changeNow(forWrite, act)) co_return true;
     if (wait.over()) co_return false;
-    auto pausing = pauseUncancelled(timer, wait.nextPause());
-    co_await std::move(pausing);
+    timer.expires_after(wait.nextPause());
+    co_await timer.async_wait(boost::asio::use_awaitable);
   }
 }
 
-void SessionHolder::writeChoice(const SessionFile::Change& change,
-                                const std::optional<AuthSession>& session) {
-  if (!session) {
-    change.remove();
-    setKnown(std::nullopt);
-    return;
-  }
+void SessionHolder::writeChoice(const SessionFile::Change& change, const StoredChoice& choice) {
   try {
-    change.save(session->encode());
-    setKnown(session->refreshToken);
+    change.save(choice.encode());
   } catch (const std::exception&) {
-    // The older file must not outlive the sign-in: the next start would come up as its user.
+    // The older session must not outlive the choice: the next start would come up as its user.
     // A removal needs no space where the write found none.
     try {
       change.remove();
@@ -130,121 +145,56 @@ void SessionHolder::writeChoice(const SessionFile::Change& change,
 }
 
 Task<void> SessionHolder::replace(std::optional<AuthSession> session) {
+  return uncancelled(choose(std::move(session)));
+}
+
+Task<void> SessionHolder::choose(std::optional<AuthSession> session) {
+  const StoredChoice choice{std::max(StoredChoice::momentOf(clock_->now()), read().madeAt + 1),
+                            std::move(session)};
   {
     std::lock_guard lock(mutex_);
     awaiting_.reset();
-    pending_.reset();  // this choice is the latest
+    known_ = choice.session ? std::optional(choice.session->refreshToken) : std::nullopt;
   }
-  const auto write = [&](const SessionFile::Change& change) { writeChoice(change, session); };
+  const Act write = [&](const SessionFile::Change& change, const StoredChoice& stored) {
+    if (choice.newerThan(stored)) writeChoice(change, choice);
+  };
   try {
-    auto changing = withChange(session.has_value(), write);
-    const bool written = co_await std::move(changing);
-    if (written) co_return;
-    reportLockWaitedOut(*file_, lockWait_,
-                        session ? "the sign-in is written without the lock"
-                                : "the sign-out removes the file without the lock");
-    // Pending before the write, so that a write that fails now is tried again under the lock.
-    const auto executor = co_await boost::asio::this_coro::executor;
-    keepPending(session, executor);
-    write(file_->unguardedChange(session.has_value()));
-  } catch (const std::exception& error) {
-    reportFailedWrite(error);
-  }
-}
-
-void SessionHolder::keepPending(std::optional<AuthSession> session, Executor executor) {
-  {
-    std::lock_guard lock(mutex_);
-    pending_ = Choice{std::move(session)};
-    if (std::exchange(settling_, true)) return;
-  }
-  spawnOn(std::move(executor), settleOnceLocked(weak_from_this()), "Session file");
-}
-
-void SessionHolder::settlePending(const SessionFile::Change& change) {
-  std::optional<Choice> choice;
-  {
-    std::lock_guard lock(mutex_);
-    choice = std::exchange(pending_, std::nullopt);
-  }
-  if (!choice) return;
-  // The holder that kept the lock past the bound may have landed its change since (a stopped
-  // process that went on); it began before the user's choice, so the choice goes in again.
-  const auto stored = change.stored();
-  const auto storedSession = sessionIn(stored);
-  const bool holds = choice->session ? storedSession && storedSession->refreshToken ==
-                                                            choice->session->refreshToken
-                                     : !stored.has_value();
-  if (holds) return;
-  try {
-    writeChoice(change, choice->session);
-  } catch (const std::exception& error) {
-    reportFailedWrite(error);
-  }
-}
-
-bool SessionHolder::triedToSettle() {
-  bool forWrite = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (!pending_) {
-      settling_ = false;
-      return false;
+    if (changeNow(true, write)) co_return;
+    try {
+      file_->unguardedChange(true).saveAside(choice.encode());
+    } catch (const std::exception& error) {
+      // Still written under the lock if it comes within the bound.
+      reportFailedWrite(error);
     }
-    forWrite = pending_->session.has_value();
-  }
-  try {
-    if (const auto change = file_->tryChange(forWrite)) settlePending(*change);
+    auto changing = withChange(true, write);
+    const bool had = co_await std::move(changing);
+    if (!had)
+      reportLockWaitedOut(*file_, lockWait_,
+                          choice.session
+                              ? "the sign-in waits beside the file for the next change"
+                              : "the sign-out waits beside the file for the next change");
   } catch (const std::exception& error) {
-    // The folder cannot be made: the choice has no file to go to.
     reportFailedWrite(error);
-    std::lock_guard lock(mutex_);
-    pending_.reset();
-  }
-  std::lock_guard lock(mutex_);
-  if (pending_) return true;
-  settling_ = false;
-  return false;
-}
-
-Task<void> SessionHolder::settleOnceLocked(std::weak_ptr<SessionHolder> weak) {
-  // Only the pause schedule of a lock wait: this one lasts as long as the holder, since the
-  // stalled holder may go on at any time.
-  LockWait pauses(SessionHolder::lockWait);
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
-  for (;;) {
-    {
-      const auto self = weak.lock();
-      if (!self || !self->triedToSettle()) co_return;
-    }
-    auto pausing = pauseUncancelled(timer, pauses.nextPause());
-    co_await std::move(pausing);
   }
 }
 
 Task<void> SessionHolder::storeRefreshed(AuthSession refreshed, AuthSession spent,
                                          std::function<bool()> wanted) {
-  {
-    // A sign-in still to be written again goes in as refreshed: its own token is spent now.
-    std::lock_guard lock(mutex_);
-    if (pending_ && pending_->session && pending_->session->refreshToken == spent.refreshToken)
-      pending_->session = refreshed;
-  }
   try {
-    auto changing = withChange(true, [&](const SessionFile::Change& change) {
-      if (!wanted()) return;
-      const auto stored = sessionIn(change.stored());
-      {
-        std::lock_guard lock(mutex_);
-        if (!stored ||
-            (stored->refreshToken != spent.refreshToken && stored->refreshToken != known_))
-          return;
-        // Ours: should the write below fail, the file still holds this one.
-        known_ = stored->refreshToken;
-      }
-      change.save(refreshed.encode());
-      setKnown(refreshed.refreshToken);
-    });
+    auto changing =
+        withChange(true, [&](const SessionFile::Change& change, const StoredChoice& stored) {
+          if (!wanted() || !stored.session) return;
+          {
+            std::lock_guard lock(mutex_);
+            const auto& token = stored.session->refreshToken;
+            if (token != spent.refreshToken && token != known_) return;
+            // Ours: should the write below fail, the file still holds this one.
+            known_ = token;
+          }
+          change.save(StoredChoice{stored.madeAt, refreshed}.encode());
+          setKnown(refreshed.refreshToken);
+        });
     const bool had = co_await std::move(changing);
     if (!had)
       reportLockWaitedOut(*file_, lockWait_, "the refreshed session is kept for this run only");
@@ -258,7 +208,7 @@ Task<std::optional<AuthSession>> SessionHolder::successorWithinGrace(AuthSession
   const auto deadline = std::chrono::steady_clock::now() + rotationGrace;
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
   for (;;) {
-    const auto stored = sessionIn(file_->load());
+    const auto stored = read().session;
     if (takeSuccessor(stored, spent)) co_return stored;
     // Nothing more to wait for once the file holds no session or another one.
     if (!stored || stored->refreshToken != spent.refreshToken ||
@@ -285,17 +235,19 @@ Task<SessionHolder::Settled> SessionHolder::settleUnderLock(AuthSession spent,
     settled.holdsSpent = stored && stored->refreshToken == spent.refreshToken;
   };
   try {
-    auto changing = withChange(false, [&](const SessionFile::Change& change) {
-      settle(sessionIn(change.stored()));
-      if (!settled.holdsSpent || !wanted()) return;
-      change.remove();
-      setKnown(std::nullopt);
-      settled.holdsSpent = false;
-    });
+    auto changing =
+        withChange(false, [&](const SessionFile::Change& change, const StoredChoice& stored) {
+          settle(stored.session);
+          if (!settled.holdsSpent || !wanted()) return;
+          // In the sign-in's place, with its stamp: no older choice still on its way takes it.
+          writeChoice(change, StoredChoice{stored.madeAt, std::nullopt});
+          setKnown(std::nullopt);
+          settled.holdsSpent = false;
+        });
     const bool had = co_await std::move(changing);
     if (!had) {
       reportLockWaitedOut(*file_, lockWait_, "the refused session is forgotten here, left there");
-      settle(sessionIn(file_->load()));
+      settle(read().session);
     }
   } catch (const std::exception& error) {
     reportFailedWrite(error);
@@ -331,7 +283,7 @@ bool SessionHolder::awaitsSuccessor() const {
 
 std::optional<AuthSession> SessionHolder::awaitedSuccessor() {
   if (!awaitsSuccessor()) return std::nullopt;
-  const auto stored = sessionIn(file_->load());
+  const auto stored = read().session;
   std::lock_guard lock(mutex_);
   if (!awaiting_) return std::nullopt;
   if (isSuccessor(stored, *awaiting_)) {

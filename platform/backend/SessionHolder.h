@@ -2,52 +2,55 @@
 
 // The rules by which one holder of the session file (an auth client) shares it with the others:
 // other clients on the same file, in this process or in another process of the app. The auth
-// client asks these rules which stored session is current and when to write or remove the file;
-// it keeps the requests and the events.
+// client asks these rules which stored session is current and when to write the file; it keeps
+// the requests and the events.
 //
+// One rule orders what is stored: a choice of the user, a sign-in (its session) or a sign-out
+// (none), counts from when it was made, and what the file holds is replaced only by something
+// newer: a choice by a newer choice, a session by its own refresh. So the newest choice is what
+// the next start finds, whoever made it, whatever order the holders get the lock in, and whatever
+// a holder stalled inside its change (a stopped process, an fsync that hangs) lands late.
+// - A choice's moment is the clock's when it reaches the holder, raised past every moment stored
+//   then: a choice made after one it can see is newer even with the clock set back. Only choices
+//   that cannot see each other (one is still on its way into the file) are ordered by their clocks
+//   alone. A sign-out is stored as its moment, with no tokens; a file stored before moments were
+//   kept holds the oldest choice of all.
+// - A choice that finds the lock taken goes at once into a file of its own beside the file, which
+//   no other holder's rename replaces. Every read takes the newest of the file and what lies
+//   beside it, and every change under the lock first moves that newest in and removes the rest:
+//   nothing stays pending, and the choice waits up to `lockWait` only to move itself in.
+// - A choice that cannot be written (a full disk) removes the stored session instead (a removal
+//   needs no space): the next start is signed out, never signed in as the user before.
+// - A refresh keeps its sign-in's moment, and stores its result only while the file holds the
+//   session whose token it spent or the one this holder last had there (loaded, chosen or taken:
+//   after a failed write of its own, the next refresh goes over it); a later choice holds neither.
 // - The server takes each refresh token once (or, with rotation, again only in a short reuse
 //   interval; a token spent long ago ends the whole sign-in on every holder). So before a holder
 //   spends its refresh token it reads the file: a session of the same user with another token,
 //   which another holder stored, is taken without a request while it is valid, or is the one
 //   refreshed; no holder presents a token it knows another holder has spent.
-// - A sign-in or sign-out replaces or removes whatever is stored (the last one wins). A sign-in
-//   whose session cannot be written (a full disk) removes the older file instead, so that the
-//   next start is signed out rather than signed in as whoever was stored before.
-// - A refresh stores its result only while the file holds the session whose token it spent, or
-//   the session this holder last had there (loaded, written or taken): a write of a refreshed
-//   session that failed (a full disk) leaves the file on that one, so the next refresh's write
-//   goes over it instead of finding the file pinned to a spent token.
 // - A refresh refused as spent (refresh_token_already_used) was most likely lost to another
 //   holder, whose result is its to store: the file is read again for up to `rotationGrace`, then
 //   once under the lock, and a session of the same user found there is taken, whenever it landed.
-//   Otherwise the sign-in is over (with rotation a spent token is refused only outside its reuse
-//   interval, and that refusal ends the whole sign-in), as it is for a refresh refused as ended
-//   (unknown token, ended session): the holder forgets its session and removes the file while it
-//   still holds the refused session. A winner whose answer lands after that finds no file and keeps
-//   its session for this run only: it cannot tell that removal from a sign-out by another holder,
-//   which it must not undo.
-// - Every write waits for the folder's lock in short sleeps that give the thread back to the
-//   executor, at most `lockWait`. Past it, a sign-in or sign-out is written without the lock (the
-//   user's choice must reach the disk; a holder that keeps the lock that long is stopped or
-//   stalled), and a refresh's write or removal is dropped (it could undo another holder's): one
-//   diagnostic line says so each time. A choice written without the lock stays pending: the
-//   stalled holder may still land its older change over it, so once the lock can be had (by this
-//   holder's next change, or by a task that tries it in short pauses for as long as the holder
-//   lives) the choice is written again if the file no longer holds it (a sign-in's session, or
-//   this holder's refresh of it; for a sign-out, no file).
-// - A sign-in's or sign-out's write is not cancelled with its caller: it runs to its end, or to
-//   the bound, whatever happens to the task that awaits it.
+//   Otherwise the sign-in is over (a token refused as spent outside its reuse interval ends it),
+//   as it is for a refresh refused as ended (unknown token, ended session): the holder forgets
+//   its session, and where the file still holds it, the sign-in's end (its moment, no session)
+//   takes its place. A winner whose answer lands after that keeps its session for this run only.
+// - A refresh's change is dropped once `lockWait` has passed (it could undo another holder's),
+//   with one diagnostic line. A sign-in's or sign-out's change is not cancelled with its caller:
+//   it runs to its end, or to the bound, whatever happens to the task that awaits it.
 //
 // A failed write is printed as one diagnostic line (never with the text), and the session stays in
-// effect for this run. Every member may run on any thread; the Tasks run on the caller's executor,
-// and so does the task of a pending choice. Made by std::make_shared (that task holds it weakly).
+// effect for this run. Every member may run on any thread; the Tasks run on the caller's executor.
 
 #include "platform/backend/AuthSession.h"
+#include "platform/backend/StoredChoice.h"
 #include "platform/concurrency/Task.h"
 #include "platform/foundation/Clock.h"
 #include "platform/keychain/SessionFile.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,19 +59,20 @@
 
 namespace platform::backend {
 
-class SessionHolder : public std::enable_shared_from_this<SessionHolder> {
+class SessionHolder {
  public:
   // How long a refresh refused as spent reads the file again for the winner's result.
   static constexpr std::chrono::seconds rotationGrace{2};
-  // How long a write waits for another holder's lock on the folder.
+  // How long a change waits for another holder's lock on the folder.
   static constexpr std::chrono::milliseconds lockWait = keychain::SessionFile::lockWait;
 
   // `expiryMargin`: a stored session whose access token expires within it (seconds) is no longer
-  // valid to take as it is.
+  // valid to take as it is. `clock` gives the expiry's now and a choice's moment.
   SessionHolder(std::shared_ptr<keychain::SessionFile> file, std::shared_ptr<const Clock> clock,
                 double expiryMargin, std::chrono::milliseconds lockWait = SessionHolder::lockWait);
 
-  // The stored session at start; nothing for none or a garbled file (which stays).
+  // The stored session at start; nothing for none or a garbled file (which stays until the next
+  // choice).
   std::optional<AuthSession> load();
 
   // What to do before `held`'s refresh token is spent: take `take` without a request, or else
@@ -79,9 +83,9 @@ class SessionHolder : public std::enable_shared_from_this<SessionHolder> {
   };
   Refresh beforeRefresh(const AuthSession& held);
 
-  // A sign-in (a session) or a sign-out (nothing): the file holds it, whatever it held. Returns
-  // once it is written, or written without the lock past `lockWait`; a cancellation of the
-  // caller does not cut it short. Never throws: a failure is printed.
+  // A sign-in (a session) or a sign-out (nothing), made now: stored under the rule above. Returns
+  // once it is in the file, or beside it past `lockWait`; a cancellation of the caller does not
+  // cut it short. Never throws: a failure is printed.
   Task<void> replace(std::optional<AuthSession> session);
 
   // A refresh that spent `spent`'s token gave `refreshed`: stored under the rules above while
@@ -90,8 +94,8 @@ class SessionHolder : public std::enable_shared_from_this<SessionHolder> {
 
   // A refresh of `spent` refused with an answer that ends it; `spentElsewhere` for
   // refresh_token_already_used. The session of the same user another holder stored, to be taken;
-  // nothing when the holder is signed out, and then the file is removed while it holds `spent`
-  // and `wanted()`.
+  // nothing when the holder is signed out, and then the sign-in's end takes the place of `spent`
+  // in the file while it holds `spent` and `wanted()`.
   Task<std::optional<AuthSession>> afterRefusal(AuthSession spent, bool spentElsewhere,
                                                 std::function<bool()> wanted);
 
@@ -103,37 +107,43 @@ class SessionHolder : public std::enable_shared_from_this<SessionHolder> {
   std::optional<AuthSession> awaitedSuccessor();
 
  private:
-  std::optional<AuthSession> sessionIn(const std::optional<std::string>& stored) const;
+  // The newest choice the file and the texts beside it hold (none stored: no session, older than
+  // any choice); the aside it is in when one is newer than the file's own text; whether the
+  // file's own text cannot be read (it counts as no session, older than any choice).
+  struct Newest {
+    StoredChoice choice;
+    std::optional<std::size_t> aside;
+    bool unreadable = false;
+  };
+  Newest newestOf(const keychain::SessionFile::Contents& contents) const;
+  // The newest choice stored, read without the lock.
+  StoredChoice read() const;
+  // Under the lock: moves the newest choice into the file and removes the texts beside it, which
+  // it supersedes; gives that choice.
+  StoredChoice moveNewestIn(const keychain::SessionFile::Change& change) const;
+
+  // What a change does with the file once the newest choice is in it (`stored`).
+  using Act =
+      std::function<void(const keychain::SessionFile::Change& change, const StoredChoice& stored)>;
+  // One try of the lock: `act` runs when it is had. What `act` or the file throws passes through.
+  bool changeNow(bool forWrite, const Act& act);
+  // Tries until the lock is had, at most `lockWait`; false when it passed first.
+  Task<bool> withChange(bool forWrite, Act act);
+
+  Task<void> choose(std::optional<AuthSession> session);
+  // Stores `choice` in `change`; where that fails the stored session is removed, and the write's
+  // failure passes through.
+  void writeChoice(const keychain::SessionFile::Change& change, const StoredChoice& choice);
+
   // Whether `stored` is another holder's newer session of `spent`'s user; under mutex_.
   bool isSuccessor(const std::optional<AuthSession>& stored, const AuthSession& spent) const;
-  // Runs `act` with a change of the file once its lock is had, after a pending choice is settled;
-  // false when `lockWait` passed first. What `act` or the file throws passes through.
-  Task<bool> withChange(bool forWrite,
-                        std::function<void(const keychain::SessionFile::Change&)> act);
-  // The user's choice written into `change`: a sign-in's session (the older file removed when it
-  // cannot be written; the write's failure then passes through) or a sign-out's removal.
-  void writeChoice(const keychain::SessionFile::Change& change,
-                   const std::optional<AuthSession>& session);
-  // A choice written without the lock, to be written again under it (see above).
-  struct Choice {
-    std::optional<AuthSession> session;
-  };
-  // Makes `session` the pending choice, and starts the task that settles it on `executor`
-  // unless one is under way.
-  void keepPending(std::optional<AuthSession> session, Executor executor);
-  // Writes the pending choice into `change` (had under the lock) unless the file holds it.
-  void settlePending(const keychain::SessionFile::Change& change);
-  // One try of the lock for the pending choice; whether a choice is still pending afterwards.
-  bool triedToSettle();
-  // Tries the lock in short pauses until no choice is pending, or the holder is gone.
-  static Task<void> settleOnceLocked(std::weak_ptr<SessionHolder> weak);
   void setKnown(std::optional<std::string> refreshToken);
   // Whether `stored` is a successor of `spent`; it is then the session this holder has there.
   bool takeSuccessor(const std::optional<AuthSession>& stored, const AuthSession& spent);
   // The successor another holder stored within rotationGrace, read without the lock.
   Task<std::optional<AuthSession>> successorWithinGrace(AuthSession spent);
   // What the file holds under its lock: a successor to take, or else whether it still holds the
-  // spent session, which is removed while `wanted()`.
+  // spent session, whose sign-in's end takes its place while `wanted()`.
   struct Settled {
     std::optional<AuthSession> successor;
     bool holdsSpent = false;
@@ -149,10 +159,6 @@ class SessionHolder : public std::enable_shared_from_this<SessionHolder> {
   std::optional<std::string> known_;
   // The session whose successor is awaited (see awaitsSuccessor); guarded by mutex_.
   std::optional<AuthSession> awaiting_;
-  // The user's latest choice while it is to be written again under the lock, and whether a task
-  // waits for the lock to do so; guarded by mutex_.
-  std::optional<Choice> pending_;
-  bool settling_ = false;
 };
 
 }  // namespace platform::backend

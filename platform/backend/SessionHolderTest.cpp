@@ -28,10 +28,14 @@ class SessionHolderTest : public ::testing::Test {
             refreshToken,
             {*Uuid::parse("9d818a28-21be-4fc8-bfeb-839144889cc0"), "learner@example.com"}};
   }
+  // The refresh token of the session the next start finds.
   std::optional<std::string> storedToken() const {
-    const auto text = file->load();
-    if (!text) return std::nullopt;
-    return AuthSession::decode(*text, clock->now()).refreshToken;
+    const auto stored =
+        SessionHolder(std::make_shared<keychain::SessionFile>(file->path().parent_path(), "origin"),
+                      clock, 30)
+            .load();
+    if (!stored) return std::nullopt;
+    return stored->refreshToken;
   }
 
   platform::testing::TemporaryDirectory folder;
@@ -63,8 +67,7 @@ TEST_F(SessionHolderTest, PastTheLockBoundTheUsersChoiceIsWrittenAndARefreshsWri
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    file->save(session("old").encode());
-    holder->load();
+    platform::testing::runToCompletion(holder->replace(session("old")));
     const auto stalled = FolderLock::tryLock(file->path().parent_path());
     ASSERT_TRUE(stalled.held());
     DiagnosticCapture lines;
@@ -79,8 +82,8 @@ TEST_F(SessionHolderTest, PastTheLockBoundTheUsersChoiceIsWrittenAndARefreshsWri
 }
 
 // The holder that kept the lock was stalled inside its change (a stopped process, a stalled
-// fsync): it lands its older write after the user's choice went in without the lock.
-TEST_F(SessionHolderTest, AChoiceWrittenPastTheBoundIsWrittenAgainOverTheStalledHoldersLateWrite) {
+// fsync): it lands its older write after the user's choice went beside the file.
+TEST_F(SessionHolderTest, AChoiceMadePastTheBoundOutlastsTheStalledHoldersLateWrite) {
   struct Case {
     std::string name;
     std::optional<AuthSession> choice;
@@ -91,8 +94,7 @@ TEST_F(SessionHolderTest, AChoiceWrittenPastTheBoundIsWrittenAgainOverTheStalled
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    file->save(session("old").encode());
-    holder->load();
+    platform::testing::runToCompletion(holder->replace(session("old")));
     auto stalled = std::make_optional(FolderLock::tryLock(file->path().parent_path()));
     ASSERT_TRUE(stalled->held());
     platform::testing::runToCompletion(holder->replace(c.choice));
@@ -100,9 +102,42 @@ TEST_F(SessionHolderTest, AChoiceWrittenPastTheBoundIsWrittenAgainOverTheStalled
     EXPECT_EQ(storedToken(), chosen);
     writeFileAtomically(file->path(), session("older").encode(),
                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(storedToken(), chosen) << "the stalled holder's write counts";
     stalled.reset();
-    EXPECT_TRUE(platform::testing::runUntil([&] { return storedToken() == chosen; }, 2000ms))
-        << "the stalled holder's write stays";
+    // The next change under the lock, whatever it then does (here: nothing).
+    platform::testing::runToCompletion(
+        holder->storeRefreshed(session("refreshed"), session("new"), [] { return false; }));
+    EXPECT_EQ(storedToken(), chosen);
+    EXPECT_TRUE(file->contents().asides.empty()) << "the choice was not moved into the file";
+  }
+}
+
+// The clock set back between two choices (by hand, or a correction of a clock that ran ahead):
+// the later choice still counts, made by another holder or beside the file of a stalled one.
+TEST_F(SessionHolderTest, AChoiceMadeAfterTheClockWasSetBackIsStillTheNewest) {
+  const auto other = std::make_shared<SessionHolder>(
+      std::make_shared<keychain::SessionFile>(file->path().parent_path(), "origin"), clock, 30,
+      200ms);
+  struct Case {
+    std::string name;
+    std::optional<AuthSession> later;
+    bool stalled;  // another holder keeps the lock over both choices
+  };
+  const std::vector<Case> cases = {
+      {"a sign-out", std::nullopt, false},
+      {"a sign-in", session("later"), false},
+      {"a sign-out while another holder stalls", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<FolderLock> stalled;
+    if (c.stalled) stalled = FolderLock::tryLock(file->path().parent_path());
+    platform::testing::runToCompletion(holder->replace(session("earlier")));
+    clock->advance(-3600);
+    platform::testing::runToCompletion(other->replace(c.later));
+    EXPECT_EQ(storedToken(), c.later ? std::optional(c.later->refreshToken) : std::nullopt);
+    stalled.reset();
+    clock->advance(3600);
   }
 }
 

@@ -9,13 +9,16 @@
 // - The state is sticky: once cancelled, a task stays cancelled, also for cancellations that
 //   arrive while it waits on something that cannot be cancelled, or before it has started.
 // - Awaited children (`co_await child()`) share the state; `runOn`/`Actor::run` forward it to the
-//   body on the other executor; spawned and detached tasks start with a state of their own.
+//   body on the other executor; spawned and detached tasks start with a state of their own, and
+//   so does a task awaited through `uncancelled`.
 // - Our entry points switch off Asio's "throw at the next co_await once cancelled", so only the
 //   operations that look at cancellation fail (sleeps, `checkCancellation`); other awaits go on.
 //   Code must therefore start tasks through our helpers, never through a bare `co_spawn`.
 
 #include "platform/concurrency/Task.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/cancellation_state.hpp>
 #include <boost/asio/cancellation_type.hpp>
 #include <boost/asio/post.hpp>
@@ -64,4 +67,19 @@ Task<T> cooperative(Task<T> body, bool yieldFirst = false) {
 }
 
 }  // namespace detail
+
+// Awaits `task` in a cancellation state of its own, which nothing cancels: it runs to its end
+// whatever happens to the caller, who is still cancelled afterwards and sees it at its next
+// check. For work that must not stop half done once begun: a sign-in's write, a sign-out's end
+// of the sessions on the server.
+template <typename T>
+Task<T> uncancelled(Task<T> task) {
+  const auto executor = co_await boost::asio::this_coro::executor;
+  // An empty slot: the caller's cancellation has no way in.
+  co_return co_await boost::asio::co_spawn(
+      executor, detail::cooperative(std::move(task)),
+      boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(),
+                                          boost::asio::use_awaitable));
+}
+
 }  // namespace platform

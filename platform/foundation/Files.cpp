@@ -240,25 +240,30 @@ std::size_t removeStaleTemporaries(const fs::path& folder,
   return directory.get() < 0 ? 0 : removeStaleTemporariesAt(directory.get(), ownsFileName);
 }
 
-std::size_t removeStaleTemporariesAt(int folder,
-                                     const std::function<bool(std::string_view)>& ownsFileName) {
+std::vector<std::string> entryNamesAt(int folder) {
   // A listing of its own: closedir closes the descriptor it reads from.
   const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return 0;
+  if (listing < 0) return {};
   DIR* entries = ::fdopendir(listing);
   if (entries == nullptr) {
     ::close(listing);
-    return 0;
+    return {};
   }
-  std::vector<std::string> candidates;
+  std::vector<std::string> names;
   while (const dirent* entry = ::readdir(entries)) {
-    const auto owner = temporaryOwner(entry->d_name);
-    if (owner && ownsFileName(*owner)) candidates.emplace_back(entry->d_name);
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(entries);
+  return names;
+}
+
+std::size_t removeStaleTemporariesAt(int folder,
+                                     const std::function<bool(std::string_view)>& ownsFileName) {
   std::size_t removed = 0;
-  for (const std::string& name : candidates) {
-    if (removeIfStale(folder, name)) ++removed;
+  for (const std::string& name : entryNamesAt(folder)) {
+    const auto owner = temporaryOwner(name);
+    if (owner && ownsFileName(*owner) && removeIfStale(folder, name)) ++removed;
   }
   return removed;
 }

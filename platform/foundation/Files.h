@@ -124,6 +124,11 @@ struct DirectoryEntry {
 // followed). Throws when the directory cannot be listed.
 std::vector<DirectoryEntry> listDirectory(const std::filesystem::path& directory);
 
+// The names of the entries directly inside the folder open as `folder`, hidden ones included and
+// "." and ".." left out, in the order the file system lists them; nothing when it cannot be
+// listed. Never throws.
+std::vector<std::string> entryNamesAt(int folder);
+
 // The modification time of the file at `path`; throws when it cannot be read or set.
 Date modificationDate(const std::filesystem::path& path);
 void setModificationDate(const std::filesystem::path& path, Date date);

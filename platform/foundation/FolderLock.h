@@ -38,7 +38,7 @@ class FolderLock {
   // Holds the lock on `folder` when nobody else does; never waits. Any thread.
   static FolderLock tryLock(const std::filesystem::path& folder);
   // The folder open without its lock (unguarded, or unavailable when it is no folder), for a
-  // write that must go on while another holder keeps the lock past every bound.
+  // write that needs none: one into a file of its own that no other holder writes.
   static FolderLock unlocked(const std::filesystem::path& folder);
 
   FolderLock(FolderLock&& other) noexcept;

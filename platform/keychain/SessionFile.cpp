@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Directories.h"
 #include "platform/foundation/LockWait.h"
+#include "platform/foundation/Uuid.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,10 +74,22 @@ int openOurFolder(const fs::path& folder) {
   return fd;
 }
 
-// The temporaries an interrupted save left hold tokens too; they go only from a folder of ours.
-void removeStaleTemporariesOf(const fs::path& folder, const fs::path& path) {
+constexpr std::string_view asideInfix = ".aside-";
+
+// Removes `name` in the folder open as `folder` when it is a regular file of ours; gives whether
+// it went. `path` names it in errors.
+bool removeOurFileAt(int folder, const std::string& name, const fs::path& path) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) == 0 && isOurFolder(info)) removeStaleTemporaries(path);
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return false;
+    fail("cannot read", path, errno);
+  }
+  if (!S_ISREG(info.st_mode) || !isOwnedByUs(info)) return false;
+  if (::unlinkat(folder, name.c_str(), 0) != 0) {
+    if (errno == ENOENT) return false;
+    fail("cannot remove", path, errno);
+  }
+  return true;
 }
 
 // The stored text of `name` in the folder open as `folder` (-1: none of ours); see load().
@@ -114,7 +127,30 @@ SessionFile::SessionFile(fs::path folder, std::string key, BeforeReplaceHook bef
   }
   name_ = key + ".json";
   path_ = folder_ / name_;
-  removeStaleTemporariesOf(folder_, path_);
+  // The temporaries an interrupted save left hold tokens too; they go only from a folder of ours.
+  struct stat info {};
+  if (::lstat(folder_.c_str(), &info) == 0 && isOurFolder(info))
+    removeStaleTemporaries(folder_, [this](std::string_view name) { return ownsName(name); });
+}
+
+bool SessionFile::isAsideName(std::string_view entryName) const {
+  return entryName.size() > name_.size() + asideInfix.size() && entryName.starts_with(name_) &&
+         entryName.substr(name_.size()).starts_with(asideInfix);
+}
+
+bool SessionFile::ownsName(std::string_view entryName) const {
+  return entryName == name_ || isAsideName(entryName);
+}
+
+std::vector<SessionFile::Aside> SessionFile::asidesAt(int folder) const {
+  std::vector<Aside> asides;
+  if (folder < 0) return asides;
+  for (auto& name : entryNamesAt(folder)) {
+    if (!isAsideName(name)) continue;
+    // One that went meanwhile (moved into the file by a change) is no aside any more.
+    if (auto text = readAt(folder, name)) asides.push_back({std::move(name), std::move(*text)});
+  }
+  return asides;
 }
 
 fs::path SessionFile::defaultFolder() { return dataDirectory() / "vorn" / "keychain"; }
@@ -123,6 +159,13 @@ std::optional<std::string> SessionFile::load() const {
   std::lock_guard lock(mutex_);
   const Descriptor folder(openOurFolder(folder_));
   return readAt(folder.get(), name_);
+}
+
+SessionFile::Contents SessionFile::contents() const {
+  std::lock_guard lock(mutex_);
+  const Descriptor folder(openOurFolder(folder_));
+  auto asides = asidesAt(folder.get());
+  return {std::move(asides), readAt(folder.get(), name_)};
 }
 
 SessionFile::Change::Change(const SessionFile& file, std::unique_lock<std::mutex> serial,
@@ -138,6 +181,12 @@ std::optional<std::string> SessionFile::Change::stored() const {
   return readAt(folder(), file_->name_);
 }
 
+SessionFile::Contents SessionFile::Change::contents() const {
+  const int folder = this->folder();
+  auto asides = file_->asidesAt(folder);
+  return {std::move(asides), readAt(folder, file_->name_)};
+}
+
 void SessionFile::Change::save(std::string_view text) const {
   const int folder = this->folder();
   if (folder < 0) fail("refusing to use", file_->folder_, EACCES);
@@ -148,19 +197,23 @@ void SessionFile::Change::save(std::string_view text) const {
 bool SessionFile::Change::remove() const {
   const int folder = this->folder();
   if (folder < 0) return false;
-  const std::string& name = file_->name_;
-  removeStaleTemporariesAt(folder, [&](std::string_view owner) { return owner == name; });
-  struct stat info {};
-  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return false;
-    fail("cannot read", file_->path_, errno);
-  }
-  if (!S_ISREG(info.st_mode) || !isOwnedByUs(info)) return false;
-  if (::unlinkat(folder, name.c_str(), 0) != 0) {
-    if (errno == ENOENT) return false;
-    fail("cannot remove", file_->path_, errno);
-  }
-  return true;
+  removeStaleTemporariesAt(folder,
+                           [this](std::string_view owner) { return file_->ownsName(owner); });
+  return removeOurFileAt(folder, file_->name_, file_->path_);
+}
+
+void SessionFile::Change::saveAside(std::string_view text) const {
+  const int folder = this->folder();
+  if (folder < 0) fail("refusing to use", file_->folder_, EACCES);
+  const auto name = file_->name_ + std::string(asideInfix) + Uuid::random().lowercaseString();
+  writeFileAtomicallyAt(folder, file_->folder_ / name, text,
+                        fs::perms::owner_read | fs::perms::owner_write, file_->beforeReplace_);
+}
+
+bool SessionFile::Change::removeAside(const std::string& name) const {
+  const int folder = this->folder();
+  return folder >= 0 && file_->isAsideName(name) &&
+         removeOurFileAt(folder, name, file_->folder_ / name);
 }
 
 std::optional<SessionFile::Change> SessionFile::tryChange(bool forWrite) const {

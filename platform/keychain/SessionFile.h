@@ -23,6 +23,13 @@
 // Change is had at once or not at all, and the blocking members wait in short sleeps, at most
 // `lockWait`. Where the file system has no folder locks, writes go on unguarded (said once in
 // the log).
+//
+// A writer that cannot have the lock (another holder is stalled inside its change) can still
+// write a text aside: into a file of its own beside the stored one, "<key>.json.aside-<random>",
+// which no other writer's rename replaces, so nothing a stalled holder lands afterwards undoes
+// it. Readers get the asides with the stored text; which text counts, and when an aside is moved
+// into the file and removed, is for the holders to say. Asides follow the rules of the stored file
+// (ours, 0600, never through a link) and go with its temporaries.
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/FolderLock.h"
@@ -34,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::keychain {
 
@@ -59,6 +67,21 @@ class SessionFile {
   // above). Never throws.
   std::optional<std::string> load() const;
 
+  // A text written aside, with the name of its file in the folder.
+  struct Aside {
+    std::string name;
+    std::string text;
+  };
+  // What is stored: the asides, read before the stored text, so that a reader racing a change
+  // that moves an aside into the file and then removes it finds the text in one place or the
+  // other; and the stored text, as load() reads it.
+  struct Contents {
+    std::vector<Aside> asides;
+    std::optional<std::string> text;
+  };
+  // Never throws: what cannot be read or trusted is left out.
+  Contents contents() const;
+
   // One change of the file, from its read to its write, under the folder's lock (unless
   // unguarded), on the folder that lock is on. Holds the object's own mutex too: keep it for a
   // few file operations, on one thread, and await nothing while it lives.
@@ -70,12 +93,20 @@ class SessionFile {
     bool guarded() const { return lock_.held(); }
     // What is stored, as load() reads it.
     std::optional<std::string> stored() const;
+    // What is stored, asides included, as contents() reads it.
+    Contents contents() const;
     // Replaces the stored text atomically, creating the file 0600. Throws platform::FileError on
     // failure (the old text then stays) and when the folder is missing or not ours.
     void save(std::string_view text) const;
-    // Removes the stored file when it is ours, and its stale temporaries; gives whether a file
-    // went. Throws platform::FileError when a file of ours cannot be removed.
+    // Removes the stored file when it is ours, and the stale temporaries of it and its asides;
+    // gives whether a file went. Throws platform::FileError when a file of ours cannot be removed.
     bool remove() const;
+    // Writes `text` aside, into a new file of its own (0600). Throws platform::FileError on
+    // failure (nothing is left then) and when the folder is missing or not ours.
+    void saveAside(std::string_view text) const;
+    // Removes the aside `name` (as contents() named it) when it is a file of ours; gives whether
+    // it went. Throws platform::FileError when it cannot be removed.
+    bool removeAside(const std::string& name) const;
 
    private:
     friend class SessionFile;
@@ -91,8 +122,9 @@ class SessionFile {
   // never waits). `forWrite` first creates the folder (0700) when it is missing and tightens it
   // to 0700 when it is ours; throws platform::FileError when that fails.
   std::optional<Change> tryChange(bool forWrite) const;
-  // A change without the lock, for a write that must go on while another holder keeps the lock
-  // past every bound (a stopped process). Throws as tryChange does.
+  // A change without the lock, for what needs none: a text written aside, which no other
+  // writer's rename replaces, or the removal of a file no holder writes any more. Never waits;
+  // throws as tryChange does.
   Change unguardedChange(bool forWrite) const;
 
   // Replaces the stored text atomically (a reader sees the old text or the new, whole), creating
@@ -119,6 +151,11 @@ class SessionFile {
 
  private:
   Change change(bool forWrite) const;  // waits up to lockWait, then throws
+  // Whether `entryName` names an aside of this file, or the file itself.
+  bool isAsideName(std::string_view entryName) const;
+  bool ownsName(std::string_view entryName) const;
+  // The asides in the folder open as `folder` (-1: none of ours).
+  std::vector<Aside> asidesAt(int folder) const;
 
   std::filesystem::path folder_;
   std::filesystem::path path_;

@@ -172,6 +172,39 @@ TEST_F(SessionFileTest, TemporariesOfInterruptedSavesGoWhenMadeAndAtRemoval) {
   for (const auto& path : foreign) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
+// A holder stalled inside its change keeps the lock and lands its write late: what was written
+// aside meanwhile stays beside the file, read with it, until a change under the lock removes it.
+TEST_F(SessionFileTest, TextsWrittenAsideOutlastTheFilesWritersAndAreReadWithIt) {
+  file.save("A");
+  auto stalled = std::make_optional(FolderLock::tryLock(folder));
+  ASSERT_TRUE(stalled->held());
+  file.unguardedChange(true).saveAside("B");
+  writeFileAtomically(file.path(), "C");  // the stalled holder's rename
+  // Not asides of this file: another key's, and a link in the form of one.
+  std::ofstream(folder / "sb-other-auth-token.json.aside-1") << "other";
+  fs::create_symlink(file.path(), folder / "sb-project-auth-token.json.aside-link");
+  const auto contents = file.contents();
+  ASSERT_EQ(contents.asides.size(), 1u);
+  EXPECT_EQ(contents.asides[0].text, "B");
+  EXPECT_EQ(contents.text, "C");
+  const auto aside = folder / contents.asides[0].name;
+  EXPECT_TRUE(contents.asides[0].name.starts_with("sb-project-auth-token.json.aside-"));
+  EXPECT_EQ(modeOf(aside), 0600u);
+  // The temporaries of an interrupted aside hold tokens too.
+  const auto stale = folder / ("." + contents.asides[0].name + ".tmp-Ab12Cd");
+  std::ofstream(stale) << "tokens";
+  const SessionFile again(folder, "sb-project-auth-token");
+  EXPECT_FALSE(fs::exists(stale));
+
+  stalled.reset();
+  const auto change = again.tryChange(false);
+  ASSERT_TRUE(change);
+  EXPECT_TRUE(change->removeAside(contents.asides[0].name));
+  EXPECT_FALSE(change->removeAside("sb-project-auth-token.json.aside-link"));
+  EXPECT_TRUE(change->contents().asides.empty());
+  EXPECT_TRUE(fs::is_symlink(folder / "sb-project-auth-token.json.aside-link"));
+}
+
 TEST(SessionFileKeyTest, RefusesKeysThatAreNoPlainFileName) {
   for (const char* key : {"", ".hidden", "a/b", "../up"}) {
     EXPECT_THROW(SessionFile("/tmp", key), std::invalid_argument) << key;
