@@ -13,8 +13,6 @@
 #include "platform/http/UrlEncoding.h"
 #include "platform/http/UrlOrigin.h"
 
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace platform::backend {
@@ -70,17 +68,6 @@ T decodingAnswer(F&& decode) {
     throw AuthError(AuthError::Kind::malformedResponse,
                     std::string("the auth service's answer could not be read: ") + error.what());
   }
-}
-
-// Awaits `task` on the current executor with no cancellation slot, as the session file's writes
-// await their pauses: the caller's cancellation does not reach it, so it runs to its own end.
-template <class T>
-Task<T> uncancelled(Task<T> task) {
-  const auto executor = co_await boost::asio::this_coro::executor;
-  co_return co_await boost::asio::co_spawn(
-      executor, platform::detail::cooperative(std::move(task)),
-      boost::asio::bind_cancellation_slot(boost::asio::cancellation_slot(),
-                                          boost::asio::use_awaitable));
 }
 
 void writeCaptcha(json::Writer& w, const std::optional<std::string>& captchaToken) {
