@@ -122,8 +122,8 @@ Task<Sent> sendEach(const std::vector<Entry>& queue, std::set<Uuid>& confirmed,
       sent.refused = true;
       break;
     }
-    if (failure && !refusedForMissingReference(failure)) continue;
     if (failure) {
+      if (!refusedForMissingReference(failure)) continue;
       platform::diagnostic("[OfflineReviewDataSource] queued " + describe(entry) +
                            " dropped: the backend no longer has the word");
     }

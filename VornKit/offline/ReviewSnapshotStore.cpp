@@ -234,13 +234,13 @@ ReviewSnapshotStore::ProgressSave ReviewSnapshotStore::saveProgress(
 // The queue first: a process killed in between leaves the save queued, and the next refresh
 // patches it in, rather than a snapshot that shows a save no queue holds.
 ReviewSnapshotStore::ProgressSave ReviewSnapshotStore::queueProgress(
-    const PendingProgressWrite& write, std::optional<platform::Uuid> replaces, bool patchSnapshot) {
+    const PendingProgressWrite& write, std::optional<platform::Uuid> replaces, bool alsoPatch) {
   const Changing changing = beginChange(progressQueueURL_);
   if (changing.waitedOut()) return ProgressSave::notQueued;
   auto queue = readQueue<PendingProgressWrite>(progressQueueURL_, &changing);
   if (!takeProgressWrite(queue, write, replaces)) return ProgressSave::superseded;
   const bool written = writeFile(queue, progressQueueURL_);
-  if (patchSnapshot) this->patchSnapshot(write.wordId, write.update, changing);
+  if (alsoPatch) patchSnapshot(write.wordId, write.update, changing);
   return written ? ProgressSave::queued : ProgressSave::notQueued;
 }
 

@@ -175,7 +175,7 @@ class ReviewSnapshotStore {
   template <class Entry>
   void removeItems(const std::set<platform::Uuid>& ids, const std::filesystem::path& file);
   ProgressSave queueProgress(const PendingProgressWrite& write,
-                             std::optional<platform::Uuid> replaces, bool patchSnapshot);
+                             std::optional<platform::Uuid> replaces, bool alsoPatch);
   void patchSnapshot(platform::Uuid wordId, const WordProgressUpdate& update,
                      const Changing& changing);
 

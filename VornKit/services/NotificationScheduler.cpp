@@ -223,7 +223,7 @@ platform::Task<void> NotificationScheduler::removeOwnPending(
 }
 
 std::unordered_set<std::string> NotificationScheduler::lateReminders(
-    const std::vector<Word>& words, const std::vector<WordProgress>& progresses,
+    const std::vector<Word>& words, const std::vector<Date>& dueDates,
     const std::vector<NotificationTime>& dailyTimes, Date now, const platform::Calendar& calendar) {
   // The reminders this rebuild would have made had it come an hour earlier, of those whose time
   // has come since.
@@ -240,8 +240,8 @@ std::unordered_set<std::string> NotificationScheduler::lateReminders(
       }
     }
   }
-  for (const auto& slot : ReviewNotificationSchedule::aggregate(readyDueDates(words, progresses),
-                                                                dailyTimes, hourAgo, calendar)) {
+  for (const auto& slot :
+       ReviewNotificationSchedule::aggregate(dueDates, dailyTimes, hourAgo, calendar)) {
     if (slot.date <= now) {
       late.insert(reviewIdentifier(slot.date));
     }
@@ -257,10 +257,11 @@ platform::Task<void> NotificationScheduler::scheduleAllBody(
   auto turn = co_await rebuilds_.enter();
   // One zone for the whole rebuild, the one the device has now.
   const platform::Calendar calendar = platform::Calendar::current();
-  co_await removeOwnPending(lateReminders(words, progresses, dailyTimes, now, calendar));
+  const std::vector<Date> dueDates = readyDueDates(words, progresses);
+  co_await removeOwnPending(lateReminders(words, dueDates, dailyTimes, now, calendar));
   co_await scheduleGlances(words, now, calendar, glanceLimit);
-  co_await scheduleDailyReviews(words, progresses, dailyTimes, customReviewLines, streak, now,
-                                calendar, reviewLimit);
+  co_await scheduleDailyReviews(dueDates, dailyTimes, customReviewLines, streak, now, calendar,
+                                reviewLimit);
 }
 
 platform::Task<void> NotificationScheduler::scheduleGlances(const std::vector<Word>& words,
@@ -294,12 +295,10 @@ platform::Task<void> NotificationScheduler::scheduleGlances(const std::vector<Wo
 }
 
 platform::Task<void> NotificationScheduler::scheduleDailyReviews(
-    const std::vector<Word>& words, const std::vector<WordProgress>& progresses,
-    const std::vector<NotificationTime>& dailyTimes,
+    const std::vector<Date>& dueDates, const std::vector<NotificationTime>& dailyTimes,
     const std::vector<std::string>& customReviewLines, std::int64_t streak, Date now,
     const platform::Calendar& calendar, std::size_t limit) {
-  auto slots = ReviewNotificationSchedule::aggregate(readyDueDates(words, progresses), dailyTimes,
-                                                     now, calendar);
+  auto slots = ReviewNotificationSchedule::aggregate(dueDates, dailyTimes, now, calendar);
   slots.resize(std::min(slots.size(), limit));
   for (std::size_t i = 0; i < slots.size(); ++i) {
     co_await addReporting(

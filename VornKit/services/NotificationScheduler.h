@@ -100,9 +100,9 @@ class NotificationScheduler : public std::enable_shared_from_this<NotificationSc
   // Removes the scheduler's pending requests but those in `kept`.
   platform::Task<void> removeOwnPending(const std::unordered_set<std::string>& kept);
   // The identifiers of the reminders a rebuild with these arguments keeps if still pending: those
-  // whose time came in the hour before `now`.
+  // whose time came in the hour before `now`. `dueDates`: those of the ready words' rows.
   static std::unordered_set<std::string> lateReminders(
-      const std::vector<Word>& words, const std::vector<WordProgress>& progresses,
+      const std::vector<Word>& words, const std::vector<platform::Date>& dueDates,
       const std::vector<NotificationTime>& dailyTimes, platform::Date now,
       const platform::Calendar& calendar);
   platform::Task<void> scheduleAllBody(std::vector<Word> words,
@@ -115,8 +115,7 @@ class NotificationScheduler : public std::enable_shared_from_this<NotificationSc
                                         std::int64_t streak);
   platform::Task<void> scheduleGlances(const std::vector<Word>& words, platform::Date now,
                                        const platform::Calendar& calendar, std::size_t limit);
-  platform::Task<void> scheduleDailyReviews(const std::vector<Word>& words,
-                                            const std::vector<WordProgress>& progresses,
+  platform::Task<void> scheduleDailyReviews(const std::vector<platform::Date>& dueDates,
                                             const std::vector<NotificationTime>& dailyTimes,
                                             const std::vector<std::string>& customReviewLines,
                                             std::int64_t streak, platform::Date now,

@@ -6,6 +6,7 @@
 #include <unicode/timezone.h>
 #include <unicode/tztrans.h>
 
+#include "testing/ScopedEnvironment.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <unistd.h>
@@ -74,25 +75,7 @@ class IcuOracle {
   std::unique_ptr<icu::GregorianCalendar> calendar_;
 };
 
-// Sets an environment variable (and the C library's zone) for its lifetime.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-    tzset();
-  }
-  ~ScopedEnvironment() {
-    previous_ ? setenv(name_, previous_->c_str(), 1) : unsetenv(name_);
-    tzset();
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using platform::testing::ScopedEnvironment;
 
 const std::filesystem::path systemDatabase = "/usr/share/zoneinfo";
 

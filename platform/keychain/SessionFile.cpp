@@ -161,11 +161,16 @@ std::optional<std::string> SessionFile::load() const {
   return readAt(folder.get(), name_);
 }
 
+SessionFile::Contents SessionFile::contentsAt(int folder) const {
+  // The asides first: see Contents.
+  auto asides = asidesAt(folder);
+  return {std::move(asides), readAt(folder, name_)};
+}
+
 SessionFile::Contents SessionFile::contents() const {
   std::lock_guard lock(mutex_);
   const Descriptor folder(openOurFolder(folder_));
-  auto asides = asidesAt(folder.get());
-  return {std::move(asides), readAt(folder.get(), name_)};
+  return contentsAt(folder.get());
 }
 
 SessionFile::Change::Change(const SessionFile& file, std::unique_lock<std::mutex> serial,
@@ -181,11 +186,7 @@ std::optional<std::string> SessionFile::Change::stored() const {
   return readAt(folder(), file_->name_);
 }
 
-SessionFile::Contents SessionFile::Change::contents() const {
-  const int folder = this->folder();
-  auto asides = file_->asidesAt(folder);
-  return {std::move(asides), readAt(folder, file_->name_)};
-}
+SessionFile::Contents SessionFile::Change::contents() const { return file_->contentsAt(folder()); }
 
 void SessionFile::Change::save(std::string_view text) const {
   const int folder = this->folder();

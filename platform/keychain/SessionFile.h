@@ -156,6 +156,8 @@ class SessionFile {
   bool ownsName(std::string_view entryName) const;
   // The asides in the folder open as `folder` (-1: none of ours).
   std::vector<Aside> asidesAt(int folder) const;
+  // What is stored in the folder open as `folder` (-1: none of ours).
+  Contents contentsAt(int folder) const;
 
   std::filesystem::path folder_;
   std::filesystem::path path_;
